@@ -1,0 +1,55 @@
+// The element tree: elements and attribute records cut from whole lines of a
+// definitions block laid out one piece per line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One attribute record, cut around the first '=' of its line: the character
+// after the '=' and the line's last character (normally the quotes) are dropped.
+class val {
+public:
+    std::string name;
+    std::string value;
+
+    explicit val(std::string_view line);
+};
+
+// One element with its records and children, held by value. Building, copying
+// and destroying never recurse, so no nesting depth can exhaust the stack.
+class c_xml {
+public:
+    std::vector<c_xml> childs;
+    std::string name;
+    std::vector<val> values;
+
+    // Builds the element that starts at the first line and removes every line
+    // it used from the front of the list. The list holds at least one line.
+    explicit c_xml(std::vector<std::string>& lines);
+
+    c_xml(const c_xml& other);
+    c_xml(c_xml&& other) noexcept = default;
+    c_xml& operator=(const c_xml& other);
+    c_xml& operator=(c_xml&& other) noexcept = default;
+    ~c_xml();
+
+    // Position of the first record with that name, or -1.
+    std::int32_t FindValueIndex(const std::string& valueName) const;
+
+    void EraseRekordIfNameNotMatch(std::string elementName);
+    void EraseRekordIfDontHaveChild();
+
+    // For each child: its records of that name as "Nazwa gradientu: " lines,
+    // then its number of children as a "Liczba punktow: " line.
+    void WriteChildsValue(std::string valueName) const;
+    // For each child: its name, then each record as name=value.
+    void WriteChildsValues() const;
+
+private:
+    struct Cursor;
+    explicit c_xml(std::string elementName);
+    c_xml(const c_xml& other, bool withoutChilds);
+    bool ReadOpeningTag(Cursor& cursor);
+};

@@ -1,0 +1,28 @@
+// Decoding one stop element into colour, opacity and position.
+#pragma once
+
+#include <string>
+
+#include "element_tree.h"
+
+// One decoded stop. A stop element that cannot be decoded keeps the values the
+// stop starts from: the SVG defaults (black, opaque, at 0), or the previous
+// stop's values, so that it repeats the stop before it.
+class pt {
+public:
+    double r = 0;
+    double g = 0;
+    double b = 0;
+    double opacity = 1;
+    double offset = 0;
+
+    explicit pt(c_xml element);
+    pt(c_xml element, const pt& previous);
+};
+
+// Value of one hexadecimal digit, or -1 for any other character.
+int HexSingleValue(char c);
+
+// Value of a text of hexadecimal digits; each non-digit counts as -1 in its
+// place. The sum is kept within the 32-bit signed range.
+int CharHexToInt(std::string digits);

@@ -1,0 +1,3 @@
+#include "Tintaro.h"
+
+int main(int argc, char* argv[]) { return TintaroMain(argc, argv); }

@@ -1,0 +1,57 @@
+// The few console and file-system calls that differ between Windows and POSIX.
+// Everything platform-specific stays behind this header.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// A line feed followed by a flush, so that every finished line is on the console.
+void LineEnd();
+
+// Waits for one key press at the console without echoing it; standard input is
+// never read. Returns at once where there is no console to read a key from.
+void WaitForKey();
+
+// Tests replace the real key wait to count the waits; returns the previous one.
+using KeyWaitFunction = void (*)();
+KeyWaitFunction SetKeyWait(KeyWaitFunction wait);
+
+// One whitespace-delimited word from standard input, at most 255 characters;
+// empty when the input ends before any word.
+std::string ReadConsoleWord();
+
+// The program's folder taken from its own path: everything up to and including
+// the last directory separator, or empty when the path has none.
+std::string ProgramFolderPrefix(const char* programPath);
+
+// A file read line by line with the semantics of std::getline: a failed read on
+// a stream that already met its end leaves the line untouched, otherwise it
+// leaves it empty. Lines read from CR LF files carry no trailing carriage return.
+class InputFile {
+public:
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    // False when the path cannot be opened and read as a file (a directory included).
+    bool Open(const char* path);
+    bool ReadLine(std::string& line);
+    void Close();
+
+private:
+    bool Refill();
+
+    int fd_ = -1;
+    bool atEnd_ = false;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
+
+// Writes the whole text as the file at path, with the platform's text-mode line
+// ends. A new file is created exclusively and written directly; an existing one
+// is replaced through a temporary file in the same folder. On failure nothing
+// partial is left behind and an existing file stays as it was.
+bool WriteFileReplacing(const std::string& path, const std::string& text);

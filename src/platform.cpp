@@ -195,6 +195,12 @@ bool FillOrRemove(int fd, const std::string& path, const std::string& text) {
 
 }  // namespace
 
+#ifdef _WIN32
+const char* const kTextFileLineEnd = "\r\n";
+#else
+const char* const kTextFileLineEnd = "\n";
+#endif
+
 void LineEnd() { std::cout << std::endl; }
 
 void WaitForKey() {

@@ -50,6 +50,9 @@ private:
     std::size_t end_ = 0;
 };
 
+// The line end that text-mode files hold on this platform.
+extern const char* const kTextFileLineEnd;
+
 // Writes the whole text as the file at path, with the platform's text-mode line
 // ends. A new file is created exclusively and written directly; an existing one
 // is replaced through a temporary file in the same folder. On failure nothing

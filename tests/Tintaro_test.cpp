@@ -1,1 +1,270 @@
+#include "Tintaro.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+const std::string kError1 = "ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg";
+const std::string kError2 = "ERROR nr. 2: Cos nie tak z plikiem";
+const std::string kError3 = "ERROR nr. 3: Nie odnaleziono deklaracji gradientow";
+const std::string kSeparator = "===================================\n\n";
+const std::string kHeader =
+    "PL: Wykryto nastepujace deklaracje gradientow:\nEN:Following statements of gradients were detected:";
+const std::string kCreated = "\nUtworzono plik o nazwie (Create file with name): ";
+
+const std::string kTwoGradients =
+    "<svg\n"
+    "   width=\"10\">\n"
+    "  <defs\n"
+    "     id=\"defs1\">\n"
+    "    <linearGradient\n"
+    "       id=\"fade\">\n"
+    "      <stop\n"
+    "         style=\"stop-color:#ff8000;stop-opacity:1\"\n"
+    "         offset=\"0\"\n"
+    "         id=\"stop1\" />\n"
+    "      <stop\n"
+    "         style=\"stop-color:#000080;stop-opacity:0.25\"\n"
+    "         offset=\"1\"\n"
+    "         id=\"stop2\" />\n"
+    "    </linearGradient>\n"
+    "    <radialGradient\n"
+    "       id=\"round\">\n"
+    "      <stop\n"
+    "         offset=\"1\" />\n"
+    "    </radialGradient>\n"
+    "    <linearGradient\n"
+    "       id=\"ref\"\n"
+    "       xlink:href=\"#fade\" />\n"
+    "    <linearGradient\n"
+    "       id=\"band\">\n"
+    "      <stop\n"
+    "         style=\"stop-color:rgb(0,0,0);stop-opacity:1\"\n"
+    "         offset=\"0%\"\n"
+    "         id=\"stop3\" />\n"
+    "      <stop\n"
+    "         style=\"stop-color:rgb(255,255,255);stop-opacity:1\"\n"
+    "         offset=\"100%\"\n"
+    "         id=\"stop4\" />\n"
+    "      <stop\n"
+    "         style=\"stop-color:rgb(255,0,0);stop-opacity:1\"\n"
+    "         offset=\"100%\"\n"
+    "         id=\"stop5\" />\n"
+    "    </linearGradient>\n"
+    "  </defs>\n"
+    "  <rect />\n";
+
+const std::string kTwoGradientsListing =
+    kSeparator + kHeader +
+    "\nNazwa gradientu: fade\nLiczba punktow: 2\nNazwa gradientu: band\nLiczba punktow: 3\n\n" + kSeparator;
+
+Lines DefsLinesOf(const std::string& content) {
+    ScratchFolder folder;
+    InputFile file;
+    EXPECT_TRUE(file.Open(folder.Write("in.svg", content).c_str()));
+    return ReadDefsLines(file);
+}
+
+TEST(ClearText, RemovesLeadingSpacesOnly) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"   <defs", "<defs"}, {"\t<defs", "\t<defs"}, {"  a b  ", "a b  "},
+        {"    ", ""},          {"", ""},                 {" \r", "\r"},
+    };
+    for (auto [line, want] : cases) {
+        ClearText(line);
+        EXPECT_EQ(line, want);
+    }
+}
+
+TEST(ReadingDefsLines, CollectsFromDefsThroughEndOfDefs) {
+    struct Case {
+        const char* label;
+        std::string content;
+        Lines want;
+    };
+    const Case cases[] = {
+        {"block found, closed, trimmed", "<svg\n  <defs\n   a=\"1\">\n\n     \n  </defs>\n<after\n",
+         {"<defs", "a=\"1\">", "", "", "</defs>"}},
+        {"end of defs as the last line without a line feed", "<defs\n</defs>", {"<defs", "</defs>"}},
+        {"only the whole trimmed line opens", "<defs>\n<defs id=\"x\">\n\t<defs\n<defs \n<defsx\n", {}},
+        {"end of defs before any defs stops reading", "</defs>\n<defs\n</defs>\n", {}},
+        {"empty file", "", {}},
+        {"a second <defs is an ordinary line", "<defs\n<defs\n</defs>\n", {"<defs", "<defs", "</defs>"}},
+        {"unclosed, ends with a line feed: one empty entry", "<defs\n<g\n", {"<defs", "<g", ""}},
+        {"unclosed, no final line feed: the last line twice", "<defs\n<g", {"<defs", "<g", "<g"}},
+        {"<defs as the last line without a line feed", "<defs", {"<defs", "<defs"}},
+        {"<defs as the last line with a line feed", "<defs\n", {"<defs", ""}},
+        {"CR LF line ends read like LF", "<svg\r\n <defs\r\n>\r\n </defs>\r\n", {"<defs", ">", "</defs>"}},
+        {"only one CR is removed", "<defs\r\r\n</defs>\r\n", {}},
+        {"leftover line keeps its remaining CR", "<defs\r\n<g\r\r", {"<defs", "<g\r", "<g\r"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DefsLinesOf(c.content), c.want) << c.label;
+}
+
+struct RunResult {
+    std::string console;
+    int waits;
+};
+
+RunResult Export(const std::string& path, const std::string* prefix = nullptr) {
+    CountKeyWaits waits;
+    CaptureStdout out;
+    if (prefix) {
+        ExportGradient(path.c_str(), *prefix);
+    } else {
+        ExportGradient(path.c_str());
+    }
+    return {out.Text(), waits.Waits()};
+}
+
+TEST(ExportRun, NumberedErrorsWaitOnceAndWriteNothing) {
+    ScratchFolder folder;
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {(folder.Path() / "missing.svg").string(), kError1},
+        {folder.Path().string(), kError1},
+        {"", kError1},
+        {folder.Write("empty.svg", ""), kError2},
+        {folder.Write("nodefs.svg", "<svg\n<rect/>\n"), kError2},
+        {folder.Write("radial.svg", "<defs\n>\n<radialGradient\n>\n<stop\n/>\n</radialGradient>\n</defs>\n"), kError3},
+        {folder.Write("childless.svg", "<defs\n>\n<linearGradient\nid=\"a\"/>\n</defs>\n"), kError3},
+        {folder.Write("deep.svg", [] {
+             std::string deep = "<defs\n>\n";
+             for (int i = 0; i < 1000000; ++i) deep += "<g\n>\n";
+             return deep + "</defs>\n";
+         }()),
+         kError3},
+    };
+    std::string prefix = (folder.Path() / "out" / "").string();
+    fs::create_directory(folder.Path() / "out");
+    for (const Case& c : cases) {
+        RunResult run = Export(c.path, &prefix);
+        EXPECT_EQ(run.console, c.message) << c.path;
+        EXPECT_EQ(run.waits, 1) << c.path;
+    }
+    EXPECT_TRUE(fs::is_empty(folder.Path() / "out"));
+}
+
+TEST(ExportRun, ListsThenWritesEachGradient) {
+    ScratchFolder folder;
+    std::string svg = folder.Write("drawing.svg", kTwoGradients);
+    std::string prefix = (folder.Path() / "out" / "").string();
+    fs::create_directory(folder.Path() / "out");
+    RunResult run = Export(svg, &prefix);
+    EXPECT_EQ(run.console, kTwoGradientsListing + kCreated + "fade" + kCreated + "band");
+    EXPECT_EQ(run.waits, 0);
+    EXPECT_TRUE(fs::exists(folder.Path() / "out" / "fade.ggr"));
+    EXPECT_EQ(ReadWholeFile(folder.Path() / "out" / "band.ggr"),
+              WithPlatformLineEndsForTest(
+                  "GIMP Gradient\nName: band\n2\n"
+                  "0.000000 0.500000 1.000000 0.000000 0.000000 0.000000 1.000000 1.000000 1.000000 1.000000 "
+                  "1.000000 0 0 0 0\n"
+                  "1.000000 1.000000 1.000000 1.000000 1.000000 1.000000 1.000000 1.000000 0.000000 0.000000 "
+                  "1.000000 0 0 0 0\n"));
+    EXPECT_EQ(ReadWholeFile(svg), kTwoGradients);
+}
+
+TEST(ExportRun, UnclosedBlockIsStillExported) {
+    ScratchFolder folder;
+    std::string svg = folder.Write("cut.svg", "<defs\n>\n<linearGradient\nid=\"open\">\n<stop\n/>\n<stop\n/>");
+    std::string prefix = folder.Prefix();
+    RunResult run = Export(svg, &prefix);
+    // The last line comes twice: once read, once left over from the failed read.
+    EXPECT_EQ(run.console, kSeparator + kHeader + "\nNazwa gradientu: open\nLiczba punktow: 3\n\n" + kSeparator +
+                               kCreated + "open");
+}
+
+TEST(ExportRun, FailedWritesShareOneWaitAfterTheStage) {
+    ScratchFolder folder;
+    std::string svg = folder.Write("drawing.svg", kTwoGradients);
+    fs::create_directory(folder.Path() / "fade.ggr");
+    std::string prefix = folder.Prefix();
+    RunResult run = Export(svg, &prefix);
+    EXPECT_EQ(run.console, kTwoGradientsListing + "\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " +
+                               prefix + "fade.ggr" + kCreated + "band");
+    EXPECT_EQ(run.waits, 1);
+}
+
+struct MainResult {
+    std::string console;
+    int waits;
+};
+
+MainResult RunMain(std::vector<std::string> arguments, const std::string& input = "") {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::istringstream typed(input);
+    std::streambuf* previousInput = std::cin.rdbuf(typed.rdbuf());
+    CountKeyWaits waits;
+    CaptureStdout out;
+    int exitCode = TintaroMain(static_cast<int>(arguments.size()), argv.data());
+    std::cin.rdbuf(previousInput);
+    std::cin.clear();
+    EXPECT_EQ(exitCode, 0);
+    return {out.Text(), waits.Waits()};
+}
+
+TEST(Main, ArgumentModeRunsEachPathWithTheProgramFolder) {
+    ScratchFolder folder;
+    std::string svg = folder.Write("drawing.svg", kTwoGradients);
+    fs::create_directory(folder.Path() / "bin");
+    std::string program = (folder.Path() / "bin" / "tintaro").string();
+    MainResult run = RunMain({program, svg, (folder.Path() / "missing.svg").string(), svg});
+    EXPECT_EQ(run.console, kTwoGradientsListing + kCreated + "fade" + kCreated + "band" + kError1 +
+                               kTwoGradientsListing + kCreated + "fade" + kCreated + "band");
+    EXPECT_EQ(run.waits, 1);
+    EXPECT_TRUE(fs::exists(folder.Path() / "bin" / "fade.ggr"));
+    EXPECT_TRUE(fs::exists(folder.Path() / "bin" / "band.ggr"));
+}
+
+const std::string kBannerAndPrompt =
+    "PL: Program Tintaro utworzony przez\n zespol Tintaro przeznaczony do automatycznego eksportu\n"
+    " gradientow zapisanych w pliku svg.\n \n"
+    "Licencja: MIT (zobacz plik LICENSE).\nKontakt: zgloszenia w repozytorium projektu.\n\n"
+    "EN: Program Tintaro made by the Tintaro team\n"
+    " designed to automatically export gradient stored in the svg file.\n \n"
+    "License: MIT (see the LICENSE file).\nContact: the project's issue tracker.\n\n"
+    "===================================\n\n"
+    "PL: Podaj, jesli laska lokalizacje i nazwe pliku svg, z ktorego program wyeksportuje gradienty do plikow "
+    "zapisanych w folderze programu (nie uzywaj spacji): \n"
+    "EN: Enter, if grace location and file name for svg, whose program will export the gradients in to the files "
+    "stored in the program folder (do not use spaces)";
+
+TEST(Main, InteractiveModeReadsOneWordAndWritesIntoTheCurrentFolder) {
+    ScratchFolder folder;
+    std::string svg = folder.Write("drawing.svg", kTwoGradients);
+    fs::create_directory(folder.Path() / "work");
+    fs::path before = fs::current_path();
+    fs::current_path(folder.Path() / "work");
+    MainResult run = RunMain({(folder.Path() / "bin" / "tintaro").string()}, " \t\n\n" + svg + " ignored words\n");
+    fs::current_path(before);
+    EXPECT_EQ(run.console, kBannerAndPrompt + kTwoGradientsListing + kCreated + "fade" + kCreated + "band");
+    EXPECT_EQ(run.waits, 1);
+    EXPECT_TRUE(fs::exists(folder.Path() / "work" / "band.ggr"));
+}
+
+TEST(Main, InteractiveModeWithABadPathWaitsTwice) {
+    for (const std::string input : {"no-such-file.svg\n", "", "   \n"}) {
+        MainResult run = RunMain({"tintaro"}, input);
+        EXPECT_EQ(run.console, kBannerAndPrompt + kError1) << input;
+        EXPECT_EQ(run.waits, 2) << input;
+    }
+    MainResult noProgramPath = RunMain({});
+    EXPECT_EQ(noProgramPath.console, kBannerAndPrompt + kError1);
+}
+
+}  // namespace

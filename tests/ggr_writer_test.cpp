@@ -1,1 +1,241 @@
+#include "ggr_writer.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+pt Decoded(double offset, double r, double g, double b, double opacity) {
+    std::vector<std::string> lines{"<x"};
+    pt stop(c_xml{lines});
+    stop.offset = offset;
+    stop.r = r;
+    stop.g = g;
+    stop.b = b;
+    stop.opacity = opacity;
+    return stop;
+}
+
+const std::string kFade =
+    "GIMP Gradient\nName: fade\n1\n"
+    "0.000000 0.500000 1.000000 1.000000 0.501961 0.000000 1.000000 0.000000 0.000000 0.501961 0.250000 0 0\n";
+const std::string kBand =
+    "GIMP Gradient\nName: band\n2\n"
+    "0.000000 0.150000 0.300000 0.000000 0.000000 0.000000 1.000000 0.200000 0.400000 0.600000 0.800000 0 0 0 0\n"
+    "0.300000 0.650000 1.000000 0.200000 0.400000 0.600000 0.800000 1.000000 1.000000 1.000000 1.000000 0 0 0 0\n";
+
+// The definitions block of a drawing holding fade and band, as stop elements.
+c_xml FadeAndBand() {
+    std::vector<std::string> lines = {
+        "<defs", ">",
+        "<linearGradient", "id=\"fade\">",
+        "<stop", "style=\"stop-color:#ff8000;stop-opacity:1\"", "offset=\"0\"", "id=\"a\"/>",
+        "<stop", "style=\"stop-color:#000080;stop-opacity:0.25\"", "offset=\"1\"", "id=\"b\"/>",
+        "</linearGradient>",
+        "<linearGradient", "id=\"band\">",
+        "<stop", "style=\"stop-color:#000000;stop-opacity:1\"", "offset=\"0\"", "id=\"c\"/>",
+        "<stop", "style=\"stop-color:#336699;stop-opacity:0.8\"", "offset=\"0.3\"", "id=\"d\"/>",
+        "<stop", "style=\"stop-color:#ffffff;stop-opacity:1\"", "offset=\"1\"", "id=\"e\"/>",
+        "</linearGradient>",
+        "</defs>"};
+    return c_xml(lines);
+}
+
+// A root whose children are gradients with the given id lines and one stop each.
+c_xml GradientsWithIds(const std::vector<std::string>& idLines) {
+    std::vector<std::string> lines = {"<defs", ">"};
+    for (const std::string& idLine : idLines) {
+        lines.insert(lines.end(), {"<linearGradient", idLine + ">", "<stop", "/>", "</linearGradient>"});
+    }
+    lines.push_back("</defs>");
+    return c_xml(lines);
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(GGRFile, WorkedExamplesByteForByte) {
+    ScratchFolder folder;
+    c_xml root = FadeAndBand();
+    CaptureStdout out;
+    EXPECT_TRUE(CreateGGRFile(root, 0, folder.Prefix()));
+    EXPECT_TRUE(CreateGGRFile(root, 1, folder.Prefix()));
+    EXPECT_EQ(out.Text(),
+              "\nUtworzono plik o nazwie (Create file with name): fade"
+              "\nUtworzono plik o nazwie (Create file with name): band");
+    EXPECT_EQ(ReadWholeFile(folder.Path() / "fade.ggr"), WithPlatformLineEndsForTest(kFade));
+    EXPECT_EQ(ReadWholeFile(folder.Path() / "band.ggr"), WithPlatformLineEndsForTest(kBand));
+    EXPECT_EQ(kFade.size(), 130u);
+    EXPECT_EQ(kBand.size(), 241u);
+}
+
+TEST(GGRFile, SegmentLinesFollowTheStops) {
+    struct Case {
+        const char* label;
+        std::vector<pt> stops;
+        std::string segments;
+    };
+    const Case cases[] = {
+        {"one stop", {Decoded(0.5, 1, 1, 1, 1)}, "0\n"},
+        {"two stops, as decoded",
+         {Decoded(0.2, 0, 0, 0, 1), Decoded(0.8, 1, 1, 1, 1)},
+         "1\n0.200000 0.500000 0.800000 0.000000 0.000000 0.000000 1.000000 1.000000 1.000000 1.000000 1.000000 0 0\n"},
+        {"descending, odd values",
+         {Decoded(1, -16 / 255.0, 0, 0, 50), Decoded(0, 0, 0, 0, 0), Decoded(0.5, 0, 0, 0, 0)},
+         "2\n1.000000 0.500000 0.000000 -0.062745 0.000000 0.000000 50.000000 0.000000 0.000000 0.000000 0.000000 0 0 0 0\n"
+         "0.000000 0.250000 0.500000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0 0 0 0\n"},
+        {"five stops",
+         {Decoded(0, 0, 0, 0, 1), Decoded(0.25, 0, 0, 0, 1), Decoded(0.5, 0, 0, 0, 1), Decoded(0.75, 0, 0, 0, 1),
+          Decoded(1, 0, 0, 0, 1)},
+         "4\n"
+         "0.000000 0.125000 0.250000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
+         "0.250000 0.375000 0.500000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
+         "0.500000 0.625000 0.750000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
+         "0.750000 0.875000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0 0 0 0\n"},
+        {"no stops", {}, "-1\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GGRText("g", c.stops), "GIMP Gradient\nName: g\n" + c.segments) << c.label;
+}
+
+TEST(GGRFile, HugeValuesPrintInFull) {
+    std::string text = GGRText("big", {Decoded(1e20, 0, 0, 0, 1), Decoded(1e300, 0, 0, 0, 1)});
+    std::string line = text.substr(text.find("1\n") + 2);
+    EXPECT_EQ(line.substr(0, 29), "100000000000000000000.000000 ");
+    std::size_t firstBlank = line.find(' ');
+    std::size_t secondBlank = line.find(' ', firstBlank + 1);
+    std::string middle = line.substr(firstBlank + 1, secondBlank - firstBlank - 1);
+    EXPECT_EQ(middle.size(), 300u + 7u);  // 5e299: 300 digits, the point, six decimals
+    std::string right = line.substr(secondBlank + 1, line.find(' ', secondBlank + 1) - secondBlank - 1);
+    EXPECT_EQ(right.size(), 301u + 7u);
+    EXPECT_EQ(right.substr(0, 2), "10");
+    EXPECT_EQ(right.substr(right.size() - 7), ".000000");
+    EXPECT_EQ(line.substr(line.size() - 5), " 0 0\n");
+}
+
+TEST(GGRFile, StopsRepeatTheStopBeforeAnUndecodedChild) {
+    std::vector<std::string> lines = {
+        "<linearGradient", "id=\"g\">",
+        "<stop", "style=\"stop-color:#ff0000;stop-opacity:0.5\"", "offset=\"0.3\"", "id=\"a\"/>",
+        "<text", "x=\"1\"/>",
+        "</linearGradient>"};
+    c_xml gradient(lines);
+    std::vector<pt> stops = DecodeStops(gradient);
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_EQ(stops[1].r, 1);
+    EXPECT_EQ(stops[1].opacity, 0.5);
+    EXPECT_EQ(stops[1].offset, 0.3);
+    std::vector<std::string> first = {"<linearGradient", ">", "<text", "/>", "</linearGradient>"};
+    pt lone = DecodeStops(c_xml(first)).at(0);
+    EXPECT_EQ(lone.r + lone.g + lone.b + lone.offset, 0);
+    EXPECT_EQ(lone.opacity, 1);
+}
+
+TEST(GGRFile, FileNamesStayInTheTargetFolder) {
+    struct Case {
+        std::string id;
+        std::string fileName;
+    };
+    const Case cases[] = {
+        {"", ".ggr"},
+        {"../up", ".._up.ggr"},
+        {"/etc/x", "_etc_x.ggr"},
+        {"a\\b", "a_b.ggr"},
+        {"C:x", "C_x.ggr"},
+        {std::string("cut\0here", 8), "cut_here.ggr"},
+        {"tab\there\x1f", "tab_here_.ggr"},
+        {"zażółć", "zażółć.ggr"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlainFileName(c.id) + ".ggr", c.fileName) << c.id;
+        ScratchFolder folder;
+        fs::create_directory(folder.Path() / "out");
+        c_xml root = GradientsWithIds({"id=\"" + c.id + "\""});
+        CaptureStdout out;
+        EXPECT_TRUE(CreateGGRFile(root, 0, (folder.Path() / "out" / "").string()));
+        EXPECT_EQ(out.Text(), "\nUtworzono plik o nazwie (Create file with name): " + c.id);
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out"}) << c.id;
+        EXPECT_EQ(FolderEntries(folder.Path() / "out"), std::vector<std::string>{c.fileName});
+        EXPECT_EQ(ReadWholeFile(folder.Path() / "out" / c.fileName).substr(0, 20 + c.id.size()),
+                  WithPlatformLineEndsForTest("GIMP Gradient\nName: " + c.id + "\n").substr(0, 20 + c.id.size()));
+    }
+}
+
+TEST(GGRFile, LaterGradientWithTheSameIdWins) {
+    ScratchFolder folder;
+    std::vector<std::string> lines = {
+        "<defs", ">",
+        "<linearGradient", "id=\"twin\">", "<stop", "/>", "</linearGradient>",
+        "<linearGradient", "id=\"twin\">", "<stop", "/>", "<stop", "/>", "</linearGradient>",
+        "</defs>"};
+    c_xml root(lines);
+    CaptureStdout out;
+    CreateGGRFile(root, 0, folder.Prefix());
+    CreateGGRFile(root, 1, folder.Prefix());
+    EXPECT_EQ(out.Text(),
+              "\nUtworzono plik o nazwie (Create file with name): twin"
+              "\nUtworzono plik o nazwie (Create file with name): twin");
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"twin.ggr"});
+    EXPECT_NE(ReadWholeFile(folder.Path() / "twin.ggr").find("Name: twin" + WithPlatformLineEndsForTest("\n1")),
+              std::string::npos);
+}
+
+TEST(GGRFile, ReplacesALongerExistingFileWhole) {
+    ScratchFolder folder;
+    folder.Write("fade.ggr", std::string(5000, 'x'));
+    CaptureStdout out;
+    EXPECT_TRUE(CreateGGRFile(FadeAndBand(), 0, folder.Prefix()));
+    EXPECT_EQ(ReadWholeFile(folder.Path() / "fade.ggr"), WithPlatformLineEndsForTest(kFade));
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"fade.ggr"});
+}
+
+TEST(GGRFile, WriteFailuresAreReportedAndLeaveNothingBehind) {
+    ScratchFolder folder;
+    fs::create_directory(folder.Path() / "fade.ggr");
+    c_xml root = FadeAndBand();
+    CaptureStdout out;
+    EXPECT_FALSE(CreateGGRFile(root, 0, folder.Prefix()));
+    std::string missing = (folder.Path() / "missing" / "").string();
+    EXPECT_FALSE(CreateGGRFile(root, 1, missing));
+    EXPECT_EQ(out.Text(), "\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " + folder.Prefix() +
+                              "fade.ggr" + "\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " +
+                              missing + "band.ggr");
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"fade.ggr"});
+    EXPECT_TRUE(fs::is_directory(folder.Path() / "fade.ggr"));
+    EXPECT_TRUE(fs::is_empty(folder.Path() / "fade.ggr"));
+}
+
+TEST(GGRFile, GradientWithoutIdOrOutOfRangeIsSkipped) {
+    ScratchFolder folder;
+    c_xml root = GradientsWithIds({"name=\"no id\""});
+    CaptureStdout out;
+    EXPECT_TRUE(CreateGGRFile(root, 0, folder.Prefix()));
+    EXPECT_TRUE(CreateGGRFile(root, 1, folder.Prefix()));
+    EXPECT_TRUE(CreateGGRFile(root, -1));
+    EXPECT_EQ(out.Text(), "\nPominieto gradient bez atrybutu id (Skipped a gradient without an id attribute)");
+    EXPECT_TRUE(fs::is_empty(folder.Path()));
+}
+
+TEST(GGRFile, FirstFormWritesIntoTheCurrentFolder) {
+    ScratchFolder folder;
+    fs::path before = fs::current_path();
+    fs::current_path(folder.Path());
+    {
+        CaptureStdout out;
+        CreateGGRFile(FadeAndBand(), 1);
+    }
+    fs::current_path(before);
+    EXPECT_EQ(ReadWholeFile(folder.Path() / "band.ggr"), WithPlatformLineEndsForTest(kBand));
+}
+
+}  // namespace

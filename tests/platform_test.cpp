@@ -1,1 +1,94 @@
+#include "platform.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ProgramFolder, CutAfterTheLastSeparator) {
+    EXPECT_EQ(ProgramFolderPrefix("/opt/tintaro/bin/tintaro"), "/opt/tintaro/bin/");
+    EXPECT_EQ(ProgramFolderPrefix("./tintaro"), "./");
+    EXPECT_EQ(ProgramFolderPrefix("/tintaro"), "/");
+    EXPECT_EQ(ProgramFolderPrefix("dir/"), "dir/");
+    // Found on PATH: the files go to the current folder.
+    EXPECT_EQ(ProgramFolderPrefix("tintaro"), "");
+    EXPECT_EQ(ProgramFolderPrefix(""), "");
+    EXPECT_EQ(ProgramFolderPrefix(nullptr), "");
+#ifdef _WIN32
+    EXPECT_EQ(ProgramFolderPrefix("C:\\Tools\\tintaro.exe"), "C:\\Tools\\");
+    EXPECT_EQ(ProgramFolderPrefix("C:\\Tools/bin\\x/tintaro.exe"), "C:\\Tools/bin\\x/");
+#else
+    EXPECT_EQ(ProgramFolderPrefix("C:\\Tools\\tintaro.exe"), "");
+#endif
+}
+
+TEST(InputFile, OnlyReadableFilesOpen) {
+    ScratchFolder folder;
+    InputFile file;
+    EXPECT_FALSE(file.Open(folder.Path().string().c_str()));
+    EXPECT_FALSE(file.Open((folder.Path() / "missing").string().c_str()));
+    EXPECT_FALSE(file.Open(""));
+    EXPECT_TRUE(file.Open(folder.Write("a.svg", "x").c_str()));
+}
+
+TEST(InputFile, ReadsLinesLikeGetline) {
+    ScratchFolder folder;
+    // Longer than one read chunk, so a line spans two reads.
+    std::string longLine(200000, 'x');
+    InputFile file;
+    ASSERT_TRUE(file.Open(folder.Write("a.svg", "one\r\n\n" + longLine + "\r\nlast").c_str()));
+    std::string line = "stale";
+    EXPECT_TRUE(file.ReadLine(line));
+    EXPECT_EQ(line, "one");
+    EXPECT_TRUE(file.ReadLine(line));
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(file.ReadLine(line));
+    EXPECT_EQ(line, longLine);
+    EXPECT_TRUE(file.ReadLine(line));
+    EXPECT_EQ(line, "last");
+    EXPECT_FALSE(file.ReadLine(line));
+    EXPECT_EQ(line, "last");
+}
+
+TEST(ConsoleWord, SkipsBlanksAndTakesAtMost255Characters) {
+    struct Case {
+        std::string input;
+        std::string word;
+    };
+    const Case cases[] = {
+        {"  \t\n\npath.svg rest", "path.svg"},
+        {"path.svg", "path.svg"},
+        {"", ""},
+        {" \n\t ", ""},
+        {std::string(300, 'a'), std::string(255, 'a')},
+    };
+    for (const Case& c : cases) {
+        std::istringstream typed(c.input);
+        std::streambuf* previous = std::cin.rdbuf(typed.rdbuf());
+        std::string word = ReadConsoleWord();
+        std::cin.rdbuf(previous);
+        std::cin.clear();
+        EXPECT_EQ(word, c.word) << c.input;
+    }
+}
+
+#ifndef _WIN32
+TEST(WriteFile, ReplacementKeepsThePermissionsOfTheOldFile) {
+    ScratchFolder folder;
+    std::string path = folder.Write("a.ggr", "old");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(WriteFileReplacing(path, "new"));
+    EXPECT_EQ(ReadWholeFile(path), "new");
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,83 @@
+// Helpers shared by the unit tests: console capture, counted key waits and
+// scratch folders.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "platform.h"
+
+// Captures everything written to std::cout while it lives.
+class CaptureStdout {
+public:
+    CaptureStdout() : previous_(std::cout.rdbuf(buffer_.rdbuf())) {}
+    ~CaptureStdout() { std::cout.rdbuf(previous_); }
+    std::string Text() const { return buffer_.str(); }
+
+private:
+    std::ostringstream buffer_;
+    std::streambuf* previous_;
+};
+
+// Replaces the console key wait with a counter while it lives.
+class CountKeyWaits {
+public:
+    CountKeyWaits() : previous_(SetKeyWait(&CountKeyWaits::Count)) { count_ = 0; }
+    ~CountKeyWaits() { SetKeyWait(previous_); }
+    int Waits() const { return count_; }
+
+private:
+    static void Count() { ++count_; }
+    static inline int count_ = 0;
+    KeyWaitFunction previous_;
+};
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::random_device random;
+        do {
+            path_ = std::filesystem::temp_directory_path() / ("tintaro-test-" + std::to_string(random()));
+        } while (!std::filesystem::create_directory(path_));
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path_); }
+    const std::filesystem::path& Path() const { return path_; }
+    // The folder as a file-name prefix, ending in the platform's separator.
+    std::string Prefix() const { return (path_ / "").string(); }
+
+    std::string Write(const std::string& name, const std::string& content) const {
+        std::filesystem::path file = path_ / name;
+        std::ofstream(file, std::ios::binary) << content;
+        return file.string();
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The text as the platform writes a text file.
+inline std::string WithPlatformLineEndsForTest(const std::string& text) {
+    std::string converted;
+    for (char c : text) {
+        if (c == '\n') {
+            converted += kTextFileLineEnd;
+        } else {
+            converted += c;
+        }
+    }
+    return converted;
+}

@@ -106,7 +106,12 @@ TEST(ReadingDefsLines, CollectsFromDefsThroughEndOfDefs) {
         {"<defs as the last line with a line feed", "<defs\n", {"<defs", ""}},
         {"CR LF line ends read like LF", "<svg\r\n <defs\r\n>\r\n </defs>\r\n", {"<defs", ">", "</defs>"}},
         {"only one CR is removed", "<defs\r\r\n</defs>\r\n", {}},
+#ifdef _WIN32
+        // Text mode removes a CR only in front of a LF.
+        {"leftover line keeps its CRs", "<defs\r\n<g\r\r", {"<defs", "<g\r\r", "<g\r\r"}},
+#else
         {"leftover line keeps its remaining CR", "<defs\r\n<g\r\r", {"<defs", "<g\r", "<g\r"}},
+#endif
     };
     for (const Case& c : cases) EXPECT_EQ(DefsLinesOf(c.content), c.want) << c.label;
 }

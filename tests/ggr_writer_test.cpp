@@ -154,7 +154,10 @@ TEST(GGRFile, FileNamesStayInTheTargetFolder) {
         {"C:x", "C_x.ggr"},
         {std::string("cut\0here", 8), "cut_here.ggr"},
         {"tab\there\x1f", "tab_here_.ggr"},
+#ifndef _WIN32
+        // Windows reads narrow file names in the ANSI code page, std::filesystem in UTF-8.
         {"zażółć", "zażółć.ggr"},
+#endif
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PlainFileName(c.id) + ".ggr", c.fileName) << c.id;

@@ -1,0 +1,44 @@
+# Installation rules and packages.
+#   Linux:   cmake --install, or cpack for a .tar.gz and a .deb
+#   Windows: cpack in the cross build for a .zip
+if(WIN32)
+  # One folder: the program writes its .ggr files beside itself.
+  install(TARGETS tintaro RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
+else()
+  # Debian keeps documentation under the package's own, lower-case name.
+  set(CMAKE_INSTALL_DOCDIR "share/doc/tintaro" CACHE PATH "Documentation (DATAROOTDIR/doc/tintaro)")
+  include(GNUInstallDirs)
+  install(TARGETS tintaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES doc/tintaro.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+set(CPACK_PACKAGE_NAME tintaro)
+set(CPACK_PACKAGE_VENDOR "Tintaro team")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Exports the linear gradients of an SVG drawing as GIMP gradient files")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Tintaro reads the definitions block of an SVG drawing, lists its linear\n gradients and writes each of them as a GIMP gradient file (.ggr).")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME tintaro-${PROJECT_VERSION}-win64)
+else()
+  set(CPACK_GENERATOR TGZ DEB)
+  set(CPACK_PACKAGE_FILE_NAME tintaro-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tintaro team")
+  set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+  find_program(TINTARO_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(TINTARO_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  endif()
+endif()
+
+include(CPack)

@@ -1,0 +1,139 @@
+"""The command line and the console: both run modes, the error messages, and
+inputs the program must read the same way on every platform."""
+
+import locale
+import os
+import unittest
+
+from tintaro_run import (BANNER, ERROR_1, ERROR_2, ERROR_3, GRADIENTS_FILES, GRADIENTS_RUN, SandboxCase,
+                         created, files_in, fixture, listing, read_bytes, write_bytes)
+
+STOP_COUNTS_RUN = (listing((b"one", 1), (b"two", 2), (b"three", 3), (b"five", 5))
+                   + created(b"one") + created(b"two") + created(b"three") + created(b"five"))
+STOP_COUNTS_NAMES = {"one.ggr", "two.ggr", "three.ggr", "five.ggr"}
+
+
+def comma_locale():
+    """An installed locale with a decimal comma, or a plausible name if none is:
+    the program must not depend on the environment either way."""
+    saved = locale.setlocale(locale.LC_NUMERIC)
+    try:
+        for name in ("de_DE.UTF-8", "pl_PL.UTF-8", "fr_FR.UTF-8", "de_DE.utf8", "pl_PL.utf8", "fr_FR.utf8"):
+            try:
+                locale.setlocale(locale.LC_NUMERIC, name)
+            except locale.Error:
+                continue
+            if locale.localeconv()["decimal_point"] == ",":
+                return name
+    finally:
+        locale.setlocale(locale.LC_NUMERIC, saved)
+    return "de_DE.UTF-8"
+
+
+class ArgumentModeTest(SandboxCase):
+
+    def test_several_files_with_a_missing_one(self):
+        inputs = [fixture("stop_counts.svg"), fixture("gradients.svg")]
+        before = [(read_bytes(p), os.stat(p).st_mtime_ns) for p in inputs]
+        out = self.run_args(inputs[0], os.path.join(self.root, "missing.svg"), inputs[1])
+        self.assertEqual(out, STOP_COUNTS_RUN + ERROR_1 + GRADIENTS_RUN)
+        written = files_in(self.program_dir)
+        self.assertEqual(set(written), STOP_COUNTS_NAMES | set(GRADIENTS_FILES))
+        self.assertEqual({name: written[name] for name in GRADIENTS_FILES}, GRADIENTS_FILES)
+        self.assertFolder(self.cwd, {})
+        self.assertEqual([(read_bytes(p), os.stat(p).st_mtime_ns) for p in inputs], before)
+
+    def test_failing_runs_one_after_another(self):
+        empty = os.path.join(self.root, "empty.svg")
+        write_bytes(empty, b"")
+        runs = [
+            (os.path.join(self.root, "missing.svg"), ERROR_1),
+            (self.root, ERROR_1),  # a directory opens on POSIX, but is no file
+            (empty, ERROR_2),
+            (fixture("no_defs.svg"), ERROR_2),  # "<defs id=...>" on one line
+            (fixture("no_gradients.svg"), ERROR_3),
+        ]
+        out = self.run_args(*[path for path, _ in runs])
+        self.assertEqual(out, b"".join(message for _, message in runs))
+        self.assertFolder(self.program_dir, {})
+        self.assertFolder(self.cwd, {})
+
+    def test_bare_program_name_writes_into_the_current_folder(self):
+        out = self.run_args(fixture("gradients.svg"), argv0="tintaro")
+        self.assertEqual(out, GRADIENTS_RUN)
+        self.assertFolder(self.cwd, GRADIENTS_FILES)
+        self.assertFolder(self.program_dir, {})
+
+    def test_crlf_file_reads_like_the_lf_one(self):
+        crlf = os.path.join(self.root, "crlf.svg")
+        write_bytes(crlf, read_bytes(fixture("gradients.svg")).replace(b"\n", b"\r\n"))
+        self.assertEqual(self.run_args(crlf), GRADIENTS_RUN)
+        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+
+    def test_million_levels_of_nesting(self):
+        depth = 1_000_000
+        nested = b"<g\n>\n" * depth + b"</defs>\n"
+        cases = [
+            ("no gradient at all", b"<defs\n>\n" + nested, ERROR_3, {}),
+            # The gradient's one child is the deep tree, copied to decode it as a stop.
+            ("inside a kept gradient", b"<defs\n>\n<linearGradient\nid=\"deep\">\n" + nested,
+             listing((b"deep", 1)) + created(b"deep"), {"deep.ggr": b"GIMP Gradient\nName: deep\n0\n"}),
+        ]
+        for name, svg, expected_out, expected_files in cases:
+            with self.subTest(name):
+                self.new_sandbox()
+                path = os.path.join(self.root, "deep.svg")
+                write_bytes(path, svg)
+                self.assertEqual(self.run_args(path), expected_out)
+                self.assertFolder(self.program_dir, expected_files)
+
+    def test_comma_locale_changes_nothing(self):
+        comma = comma_locale()
+        env = dict(os.environ, LANG=comma, LC_ALL=comma, LC_NUMERIC=comma)
+        plain = dict(os.environ, LC_ALL="C")
+        comma_out = self.run_args(fixture("gradients.svg"), fixture("stop_counts.svg"), env=env)
+        comma_files = files_in(self.program_dir)
+        plain_dir = os.path.join(self.root, "plain")
+        os.mkdir(plain_dir)
+        plain_out = self.run_args(fixture("gradients.svg"), fixture("stop_counts.svg"),
+                                  argv0=os.path.join(plain_dir, "tintaro"), env=plain)
+        self.assertEqual(comma_out, GRADIENTS_RUN + STOP_COUNTS_RUN)
+        self.assertEqual(comma_out, plain_out)
+        self.assertEqual(comma_files, files_in(plain_dir))
+        self.assertEqual({name: comma_files[name] for name in GRADIENTS_FILES}, GRADIENTS_FILES)
+
+
+class InteractiveModeTest(SandboxCase):
+
+    def test_typed_path(self):
+        path = os.fsencode(fixture("gradients.svg"))
+        other = os.fsencode(fixture("stop_counts.svg"))
+        long_name = "x" * 255
+        # (case, standard input, a copy of gradients.svg to place in the current folder,
+        #  what follows the prompt, files written to the current folder)
+        cases = [
+            ("path and line end", path + b"\n", None, GRADIENTS_RUN, GRADIENTS_FILES),
+            ("blanks, tabs and empty lines first, a word after",
+             b" \t\n\n\t " + path + b" " + other + b"\n", None, GRADIENTS_RUN, GRADIENTS_FILES),
+            ("a tab ends the word", path + b"\t" + other, None, GRADIENTS_RUN, GRADIENTS_FILES),
+            ("no line end", path, None, GRADIENTS_RUN, GRADIENTS_FILES),
+            ("relative path, cut after 255 bytes", long_name.encode() + b"tail\n", long_name,
+             GRADIENTS_RUN, GRADIENTS_FILES),
+            ("empty input", b"", None, ERROR_1, {}),
+            ("blanks and line ends only", b" \t\n\n", None, ERROR_1, {}),
+            ("missing file", b"missing.svg\n", None, ERROR_1, {}),
+        ]
+        for case, stdin, copy_as, expected_out, expected_files in cases:
+            with self.subTest(case):
+                self.new_sandbox()
+                expected_files = dict(expected_files)
+                if copy_as:
+                    expected_files[copy_as] = read_bytes(fixture("gradients.svg"))
+                    write_bytes(os.path.join(self.cwd, copy_as), expected_files[copy_as])
+                self.assertEqual(self.run_interactive(stdin), BANNER + expected_out)
+                self.assertFolder(self.cwd, expected_files)
+                self.assertFolder(self.program_dir, {})
+
+
+if __name__ == "__main__":
+    unittest.main()

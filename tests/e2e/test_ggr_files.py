@@ -1,0 +1,157 @@
+"""The .ggr files as they land on the file system: contents, names, where they
+go, and what a failed write leaves behind."""
+
+import os
+import resource
+import signal
+import unittest
+
+from tintaro_run import (BAND_GGR, BANNER, FADE_GGR, GRADIENTS_FILES, GRADIENTS_RUN, SKIPPED, SandboxCase,
+                         created, error_4, fixture, listing, write_bytes)
+
+
+def one_stop_file(gradient_id):
+    return b"GIMP Gradient\nName: " + gradient_id + b"\n0\n"
+
+
+def limit_file_size(limit):
+    """For preexec_fn: writes past the limit fail with EFBIG instead of killing the program."""
+    def apply():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    return apply
+
+
+class FileContentTest(SandboxCase):
+
+    def test_worked_examples_in_both_modes(self):
+        for mode in ("argument", "interactive"):
+            with self.subTest(mode):
+                self.new_sandbox()
+                if mode == "argument":
+                    out, target, other = self.run_args(fixture("gradients.svg")), self.program_dir, self.cwd
+                    self.assertEqual(out, GRADIENTS_RUN)
+                else:
+                    out = self.run_interactive(os.fsencode(fixture("gradients.svg")) + b"\n")
+                    target, other = self.cwd, self.program_dir
+                    self.assertEqual(out, BANNER + GRADIENTS_RUN)
+                self.assertFolder(target, GRADIENTS_FILES)
+                sizes = [os.path.getsize(os.path.join(target, name)) for name in ("fade.ggr", "band.ggr")]
+                self.assertEqual(sizes, [130, 241])
+                self.assertFolder(other, {})
+
+    def test_stop_counts(self):
+        out = self.run_args(fixture("stop_counts.svg"))
+        self.assertEqual(out, listing((b"one", 1), (b"two", 2), (b"three", 3), (b"five", 5))
+                         + created(b"one") + created(b"two") + created(b"three") + created(b"five"))
+        self.assertFolder(self.program_dir, {
+            "one.ggr": one_stop_file(b"one"),
+            # Exactly two stops: 13 columns; positions as decoded, nothing added to reach 0 or 1.
+            "two.ggr": b"GIMP Gradient\nName: two\n1\n"
+                       b"0.200000 0.500000 0.800000 0.000000 0.000000 0.000000 1.000000"
+                       b" 1.000000 1.000000 1.000000 0.500000 0 0\n",
+            "three.ggr": b"GIMP Gradient\nName: three\n2\n"
+                         b"0.000000 0.250000 0.500000 1.000000 0.000000 0.000000 1.000000"
+                         b" 0.000000 1.000000 0.000000 1.000000 0 0 0 0\n"
+                         b"0.500000 0.750000 1.000000 0.000000 1.000000 0.000000 1.000000"
+                         b" 0.000000 0.000000 1.000000 1.000000 0 0 0 0\n",
+            # Descending positions, a channel of -16/255, opacity 50, red 510/255, a child
+            # that is no stop (it repeats the stop before it) and an offset of 1e20.
+            "five.ggr": b"GIMP Gradient\nName: five\n4\n"
+                        b"1.000000 0.875000 0.750000 -0.062745 0.000000 0.000000 50.000000"
+                        b" 2.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
+                        b"0.750000 0.750000 0.750000 2.000000 0.000000 0.000000 1.000000"
+                        b" 2.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
+                        b"0.750000 50000000000000000000.000000 100000000000000000000.000000"
+                        b" 2.000000 0.000000 0.000000 1.000000 0.000000 0.000000 1.000000 1.000000 0 0 0 0\n"
+                        b"100000000000000000000.000000 50000000000000000000.000000 0.000000"
+                        b" 0.000000 0.000000 1.000000 1.000000 0.000000 1.000000 0.000000 0.000000 0 0 0 0\n",
+        })
+
+    def test_existing_longer_file_is_fully_replaced(self):
+        write_bytes(os.path.join(self.program_dir, "fade.ggr"), b"old content\n" * 100)
+        self.assertEqual(self.run_args(fixture("gradients.svg")), GRADIENTS_RUN)
+        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+
+
+class FileNameTest(SandboxCase):
+
+    def test_ids_that_are_no_plain_file_names(self):
+        out = self.run_args(fixture("odd_ids.svg"))
+        self.assertEqual(out, listing((b"", 1), (b"../up", 1), (b"/abs", 1), (b"back\\slash", 1),
+                                      (b"c:colon", 1), (None, 1), (b"dup", 1), (b"dup", 2))
+                         + created(b"") + created(b"../up") + created(b"/abs") + created(b"back\\slash")
+                         + created(b"c:colon") + SKIPPED + created(b"dup") + created(b"dup"))
+        # The messages and the Name lines keep the ids as written; only the file names change.
+        self.assertFolder(self.program_dir, {
+            ".ggr": one_stop_file(b""),
+            ".._up.ggr": one_stop_file(b"../up"),
+            "_abs.ggr": one_stop_file(b"/abs"),
+            "back_slash.ggr": one_stop_file(b"back\\slash"),
+            "c_colon.ggr": one_stop_file(b"c:colon"),
+            "dup.ggr": b"GIMP Gradient\nName: dup\n1\n"
+                       b"0.250000 0.625000 1.000000 0.000000 0.000000 1.000000 1.000000"
+                       b" 0.000000 0.000000 1.000000 0.500000 0 0\n",
+        })
+        self.assertEqual(sorted(os.listdir(self.root)), ["cwd", "program"])
+        self.assertFolder(self.cwd, {})
+
+    def test_control_bytes_in_an_id(self):
+        gradient_id = b"n\x00u\x1fl\tx"
+        svg = os.path.join(self.root, "control.svg")
+        write_bytes(svg, b'<defs\nid="defs1">\n<linearGradient\nid="' + gradient_id + b'">\n<stop\n'
+                         b'style="stop-color:#ff0000;stop-opacity:1;"\noffset="0"\nid="stop1" />\n'
+                         b"</linearGradient>\n</defs>\n")
+        self.assertEqual(self.run_args(svg), listing((gradient_id, 1)) + created(gradient_id))
+        self.assertFolder(self.program_dir, {"n_u_l_x.ggr": one_stop_file(gradient_id)})
+
+
+class WriteFailureTest(SandboxCase):
+    """Each failure gives ERROR nr. 4 with the name tried, leaves no partial or
+    temporary file and no changed file, and the other gradient is still written."""
+
+    def test_prefix_folder_does_not_exist(self):
+        missing = os.path.join(self.root, "missing")
+        out = self.run_args(fixture("gradients.svg"), argv0=os.path.join(missing, "tintaro"))
+        self.assertEqual(out, listing((b"fade", 2), (b"band", 3))
+                         + error_4(os.path.join(missing, "fade.ggr")) + error_4(os.path.join(missing, "band.ggr")))
+        self.assertEqual(sorted(os.listdir(self.root)), ["cwd", "program"])
+        self.assertFolder(self.program_dir, {})
+        self.assertFolder(self.cwd, {})
+
+    def test_target_is_a_directory(self):
+        for mode in ("argument", "interactive"):
+            with self.subTest(mode):
+                self.new_sandbox()
+                target = self.program_dir if mode == "argument" else self.cwd
+                blocker = os.path.join(target, "fade.ggr")
+                os.mkdir(blocker)
+                write_bytes(os.path.join(blocker, "inside"), b"kept\n")
+                if mode == "argument":
+                    out = self.run_args(fixture("gradients.svg"))
+                    start, failure = b"", error_4(blocker)
+                else:
+                    out = self.run_interactive(os.fsencode(fixture("gradients.svg")))
+                    start, failure = BANNER, error_4("fade.ggr")  # no prefix in this mode
+                self.assertEqual(out, start + listing((b"fade", 2), (b"band", 3)) + failure + created(b"band"))
+                self.assertFolder(target, {"fade.ggr": "<dir>", "band.ggr": BAND_GGR})
+                self.assertFolder(blocker, {"inside": b"kept\n"})
+
+    def test_file_size_limit(self):
+        # 200 bytes: fade.ggr (130) fits, band.ggr (241) does not.
+        for existing in (None, b"old band\n"):
+            with self.subTest(existing=existing):
+                self.new_sandbox()
+                band = os.path.join(self.program_dir, "band.ggr")
+                if existing is not None:
+                    write_bytes(band, existing)
+                out = self.run_args(fixture("gradients.svg"), preexec_fn=limit_file_size(200))
+                self.assertEqual(out, listing((b"fade", 2), (b"band", 3)) + created(b"fade") + error_4(band))
+                expected = {"fade.ggr": FADE_GGR}
+                if existing is not None:
+                    expected["band.ggr"] = existing
+                self.assertFolder(self.program_dir, expected)
+
+
+if __name__ == "__main__":
+    unittest.main()

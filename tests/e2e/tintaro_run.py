@@ -1,0 +1,146 @@
+"""Shared pieces of the end-to-end suites: running the built program in a
+scratch folder, and the exact console texts and file contents it gives.
+
+The program writes its .ggr files beside itself in the argument mode (the
+folder part of argv[0]) and into the current folder in the interactive mode,
+so every run gets a fake argv[0] inside a scratch folder of its own. Runs
+start in a new session: with no controlling terminal the key waits return at
+once, so no run can hang on a key press.
+
+CTest runs each suite; by hand, from this folder:
+    TINTARO_BIN=../../build/tintaro TINTARO_FIXTURES=../fixtures python3 -m unittest -v test_cli
+"""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+BIN = os.environ["TINTARO_BIN"]
+FIXTURES = os.environ["TINTARO_FIXTURES"]
+
+# Generous: sanitizer builds on a busy two-core CI machine are slow.
+TIMEOUT = 120
+
+
+def fixture(name):
+    return os.path.join(FIXTURES, name)
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write_bytes(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+SEPARATOR = b"=" * 35 + b"\n\n"
+
+BANNER = (
+    b"PL: Program Tintaro utworzony przez\n zespol Tintaro przeznaczony do automatycznego eksportu\n"
+    b" gradientow zapisanych w pliku svg.\n \n"
+    b"Licencja: MIT (zobacz plik LICENSE).\nKontakt: zgloszenia w repozytorium projektu.\n\n"
+    b"EN: Program Tintaro made by the Tintaro team\n"
+    b" designed to automatically export gradient stored in the svg file.\n \n"
+    b"License: MIT (see the LICENSE file).\nContact: the project's issue tracker.\n\n"
+    + SEPARATOR
+    + b"PL: Podaj, jesli laska lokalizacje i nazwe pliku svg, z ktorego program wyeksportuje gradienty"
+    b" do plikow zapisanych w folderze programu (nie uzywaj spacji): \n"
+    b"EN: Enter, if grace location and file name for svg, whose program will export the gradients"
+    b" in to the files stored in the program folder (do not use spaces)"
+)
+
+ERROR_1 = b"ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg"
+ERROR_2 = b"ERROR nr. 2: Cos nie tak z plikiem"
+ERROR_3 = b"ERROR nr. 3: Nie odnaleziono deklaracji gradientow"
+SKIPPED = b"\nPominieto gradient bez atrybutu id (Skipped a gradient without an id attribute)"
+
+
+def error_4(file_name):
+    return b"\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " + os.fsencode(file_name)
+
+
+def created(gradient_id):
+    return b"\nUtworzono plik o nazwie (Create file with name): " + gradient_id
+
+
+def listing(*gradients):
+    """The block between the separators; each gradient is (id or None, stop count)."""
+    text = SEPARATOR + b"PL: Wykryto nastepujace deklaracje gradientow:\nEN:Following statements of gradients were detected:"
+    for gradient_id, stops in gradients:
+        if gradient_id is not None:
+            text += b"\nNazwa gradientu: " + gradient_id
+        text += b"\nLiczba punktow: %d" % stops
+    return text + b"\n\n" + SEPARATOR
+
+
+FADE_GGR = (
+    b"GIMP Gradient\nName: fade\n1\n"
+    b"0.000000 0.500000 1.000000 1.000000 0.501961 0.000000 1.000000"
+    b" 0.000000 0.000000 0.501961 0.250000 0 0\n"
+)
+BAND_GGR = (
+    b"GIMP Gradient\nName: band\n2\n"
+    b"0.000000 0.150000 0.300000 0.000000 0.000000 0.000000 1.000000"
+    b" 0.200000 0.400000 0.600000 0.800000 0 0 0 0\n"
+    b"0.300000 0.650000 1.000000 0.200000 0.400000 0.600000 0.800000"
+    b" 1.000000 1.000000 1.000000 1.000000 0 0 0 0\n"
+)
+
+# gradients.svg: fade and band are kept; a radial gradient, a linear one
+# without stops and a second defs block after the first are not.
+GRADIENTS_RUN = listing((b"fade", 2), (b"band", 3)) + created(b"fade") + created(b"band")
+GRADIENTS_FILES = {"fade.ggr": FADE_GGR, "band.ggr": BAND_GGR}
+
+
+def run(args, argv0, cwd, stdin=b"", env=None, preexec_fn=None):
+    """Runs the program; checks the exit code (always 0) and a silent stderr."""
+    result = subprocess.run(
+        [argv0] + list(args), executable=BIN, cwd=cwd, input=stdin, env=env,
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
+        preexec_fn=preexec_fn, timeout=TIMEOUT)
+    if result.returncode != 0 or result.stderr:
+        raise AssertionError("exit code %d, stderr:\n%s" % (result.returncode, result.stderr.decode(errors="replace")))
+    return result.stdout
+
+
+def files_in(folder):
+    """Every entry of the folder: file name -> content, or '<dir>' for a folder."""
+    entries = {}
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        entries[name] = "<dir>" if os.path.isdir(path) else read_bytes(path)
+    return entries
+
+
+class SandboxCase(unittest.TestCase):
+    """Each test gets a scratch root holding 'program' (the folder of the fake
+    argv[0], where argument-mode files go) and 'cwd' (the current folder)."""
+
+    maxDiff = None
+
+    def setUp(self):
+        self.new_sandbox()
+
+    def new_sandbox(self):
+        """A fresh scratch root, for each case of a table."""
+        scratch = tempfile.TemporaryDirectory(prefix="tintaro-e2e-")
+        self.addCleanup(scratch.cleanup)
+        self.root = scratch.name
+        self.program_dir = os.path.join(self.root, "program")
+        self.cwd = os.path.join(self.root, "cwd")
+        os.mkdir(self.program_dir)
+        os.mkdir(self.cwd)
+        self.argv0 = os.path.join(self.program_dir, "tintaro")
+
+    def run_args(self, *paths, argv0=None, **kwargs):
+        return run(paths, argv0 or self.argv0, self.cwd, **kwargs)
+
+    def run_interactive(self, stdin, **kwargs):
+        return run([], self.argv0, self.cwd, stdin=stdin, **kwargs)
+
+    def assertFolder(self, folder, expected):
+        self.assertEqual(files_in(folder), expected)

@@ -1,6 +1,7 @@
 #include "Tintaro.h"
 
 #include <iostream>
+#include <string_view>
 
 #include "element_tree.h"
 #include "ggr_writer.h"
@@ -26,14 +27,69 @@ void ExportStage(const c_xml& root, const std::string* prefix) {
     if (anyFailed) WaitForKey();
 }
 
+// How many spaces open the line; only the space counts as a blank.
+std::size_t LeadingBlanks(std::string_view line) {
+    std::size_t blanks = 0;
+    while (blanks < line.size() && line[blanks] == ' ') ++blanks;
+    return blanks;
+}
+
+// The defs lines of a file, read one at a time and trimmed as ClearText does:
+// none before the line "<defs", each one through "</defs>", and the leftover
+// of a failed read. Lines are views into the file's buffer, never copied.
+class DefsLines {
+public:
+    // Reads up to the first defs line, if there is one.
+    explicit DefsLines(InputFile& file) : file_(file) { firstReady_ = Read(); }
+
+    // Whether the file has no defs line at all; asked before the first Next.
+    bool Empty() const { return !firstReady_; }
+
+    // The next defs line, valid until the next call; false after the last.
+    bool Next(std::string_view& line) {
+        if (firstReady_) {
+            firstReady_ = false;
+        } else if (!Read()) {
+            return false;
+        }
+        line = line_;
+        return true;
+    }
+
+private:
+    bool Read() {
+        while (!done_) {
+            // A failed read leaves raw_ as the stream leaves a line: empty, or
+            // the last line again once the end was met.
+            bool read = file_.ReadLine(raw_);
+            line_ = raw_.substr(LeadingBlanks(raw_));
+            collecting_ = collecting_ || line_ == "<defs";
+            done_ = !read || line_ == "</defs>";
+            if (collecting_) return true;
+        }
+        return false;
+    }
+
+    InputFile& file_;
+    std::string_view raw_;
+    std::string_view line_;
+    bool collecting_ = false;
+    bool done_ = false;
+    bool firstReady_ = false;
+};
+
+// What the two filters below keep; applied while building as well, so that the
+// other elements of a large block never pile up in memory.
+bool IsExportedGradient(const c_xml& child) { return child.name == "linearGradient" && !child.childs.empty(); }
+
 void ExportRun(const char* path, const std::string* prefix) {
     InputFile file;
     if (!file.Open(path)) return Fail("ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg");
-    std::vector<std::string> defsLines = ReadDefsLines(file);
-    file.Close();
-    if (defsLines.empty()) return Fail("ERROR nr. 2: Cos nie tak z plikiem");
+    DefsLines defsLines(file);
+    if (defsLines.Empty()) return Fail("ERROR nr. 2: Cos nie tak z plikiem");
 
-    c_xml root(defsLines);
+    c_xml root([&defsLines](std::string_view& line) { return defsLines.Next(line); }, IsExportedGradient);
+    file.Close();
     root.EraseRekordIfNameNotMatch("linearGradient");
     root.EraseRekordIfDontHaveChild();
     if (root.childs.empty()) return Fail("ERROR nr. 3: Nie odnaleziono deklaracji gradientow");
@@ -79,19 +135,14 @@ void RunInteractive() {
 
 }  // namespace
 
-void ClearText(std::string& line) { line.erase(0, line.find_first_not_of(' ')); }
+void ClearText(std::string& line) { line.erase(0, LeadingBlanks(line)); }
 
 std::vector<std::string> ReadDefsLines(InputFile& file) {
-    std::vector<std::string> defsLines;
-    std::string line;
-    bool collecting = false;
-    for (;;) {
-        bool read = file.ReadLine(line);
-        ClearText(line);
-        if (!collecting && line == "<defs") collecting = true;
-        if (collecting) defsLines.push_back(line);
-        if (!read || line == "</defs>") return defsLines;
-    }
+    std::vector<std::string> lines;
+    DefsLines defsLines(file);
+    std::string_view line;
+    while (defsLines.Next(line)) lines.emplace_back(line);
+    return lines;
 }
 
 void ExportGradient(const char* path) { ExportRun(path, nullptr); }

@@ -11,69 +11,127 @@ namespace {
 
 bool EndsWith(std::string_view text, char c) { return !text.empty() && text.back() == c; }
 
-}  // namespace
-
-val::val(std::string_view line) {
-    std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) return;
-    name = line.substr(0, equals);
-    std::size_t after = line.size() - equals - 1;
-    if (after > 2) value = line.substr(equals + 2, after - 2);
+// Whether the line is exactly "</" + name + ">", without building that text.
+bool IsClosingLine(std::string_view line, std::string_view name) {
+    return line.size() == name.size() + 3 && line.substr(0, 2) == "</" && line.back() == '>' &&
+           line.substr(2, name.size()) == name;
 }
 
-// A read position shared by all elements being built from one list, so that
-// used lines are dropped from the list once, at the end.
-struct c_xml::Cursor {
-    std::vector<std::string>& lines;
-    std::size_t next = 0;
+// The two pieces of an attribute line; built straight into the fields.
+std::string_view NameOf(std::string_view line) {
+    std::size_t equals = line.find('=');
+    return equals == std::string_view::npos ? std::string_view() : line.substr(0, equals);
+}
 
-    bool AtEnd() const { return next == lines.size(); }
+std::string_view ValueOf(std::string_view line) {
+    std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return {};
+    std::size_t after = line.size() - equals - 1;
+    return after > 2 ? line.substr(equals + 2, after - 2) : std::string_view();
+}
+
+}  // namespace
+
+val::val(std::string_view line) : name(NameOf(line)), value(ValueOf(line)) {}
+
+// Takes the lines on demand, never more than one ahead, so that every line it
+// took was used. The records of the opening tag being read gather in one
+// reused list, so that each element gets its own in a single allocation.
+struct c_xml::Builder {
+    explicit Builder(const LineSource& source) : nextLine(source) {}
+
+    const LineSource& nextLine;
+    std::string_view current;
+    bool taken = true;
+    bool exhausted = false;
+    std::vector<val> records;
+
+    // Gives the first line not yet used; false when the lines ran out.
+    bool Peek(std::string_view& line) {
+        if (taken && !exhausted) {
+            exhausted = !nextLine(current);
+            taken = exhausted;
+        }
+        line = current;
+        return !taken;
+    }
+    void Take() { taken = true; }
 };
-
-c_xml::c_xml(std::string elementName) : name(std::move(elementName)) {}
 
 c_xml::c_xml(const c_xml& other, bool) : name(other.name), values(other.values) {}
 
 // Reads the element's first line and its attribute lines; true when the
 // opening tag was closed by '>' alone, so that children follow.
-bool c_xml::ReadOpeningTag(Cursor& cursor) {
-    std::string& first = cursor.lines[cursor.next++];
-    name = std::move(first);
-    name.erase(0, 1);
-    while (!cursor.AtEnd()) {
-        std::string_view line = cursor.lines[cursor.next++];
+bool c_xml::ReadOpeningTag(Builder& builder) {
+    std::string_view line;
+    if (!builder.Peek(line)) return false;
+    name = line.substr(std::min<std::size_t>(1, line.size()));
+    builder.Take();
+    builder.records.clear();
+    bool withChilds = false;
+    while (builder.Peek(line)) {
         bool closed = EndsWith(line, '>');
         if (closed) line.remove_suffix(1);
         bool empty = EndsWith(line, '/');
         if (empty) line.remove_suffix(1);
-        values.emplace_back(line);
-        if (closed) return !empty;
+        builder.records.emplace_back(line);
+        builder.Take();
+        if (closed) {
+            withChilds = !empty;
+            break;
+        }
     }
-    return false;
+    values.reserve(builder.records.size());
+    std::move(builder.records.begin(), builder.records.end(), std::back_inserter(values));
+    return withChilds;
+}
+
+void c_xml::Build(Builder& builder, ChildFilter keepChild) {
+    // The elements whose closing line is still ahead, innermost last.
+    std::vector<c_xml*> open;
+    if (ReadOpeningTag(builder)) open.push_back(this);
+    // A direct child is complete once the build is back at this element.
+    auto offerLastChild = [&] {
+        if (keepChild != nullptr && !childs.empty() && !keepChild(childs.back())) childs.pop_back();
+    };
+    std::string_view line;
+    while (!open.empty() && builder.Peek(line)) {
+        c_xml& parent = *open.back();
+        if (IsClosingLine(line, parent.name)) {
+            builder.Take();
+            open.pop_back();
+            if (open.size() == 1) offerLastChild();
+            continue;
+        }
+        c_xml& child = parent.childs.emplace_back(c_xml());
+        if (child.ReadOpeningTag(builder)) {
+            open.push_back(&child);
+        } else if (open.size() == 1) {
+            offerLastChild();
+        }
+    }
+    if (open.size() > 1) offerLastChild();
 }
 
 c_xml::c_xml(std::vector<std::string>& lines) {
-    Cursor cursor{lines};
-    struct Open {
-        c_xml* element;
-        std::string closingLine;
+    std::size_t used = 0;
+    LineSource nextLine = [&](std::string_view& line) {
+        if (used == lines.size()) return false;
+        line = lines[used++];
+        return true;
     };
-    std::vector<Open> open;
-    if (ReadOpeningTag(cursor)) open.push_back({this, "</" + name + ">"});
-    while (!open.empty() && !cursor.AtEnd()) {
-        Open& parent = open.back();
-        if (cursor.lines[cursor.next] == parent.closingLine) {
-            ++cursor.next;
-            open.pop_back();
-            continue;
-        }
-        c_xml& child = parent.element->childs.emplace_back(c_xml(std::string()));
-        if (child.ReadOpeningTag(cursor)) open.push_back({&child, "</" + child.name + ">"});
-    }
-    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(cursor.next));
+    Builder builder(nextLine);
+    Build(builder, nullptr);
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(used));
+}
+
+c_xml::c_xml(const LineSource& nextLine, ChildFilter keepChild) {
+    Builder builder(nextLine);
+    Build(builder, keepChild);
 }
 
 c_xml::c_xml(const c_xml& other) : c_xml(other, true) {
+    if (other.childs.empty()) return;  // a stop element: no walk needed
     std::vector<std::pair<const c_xml*, c_xml*>> pending{{&other, this}};
     while (!pending.empty()) {
         auto [source, target] = pending.back();
@@ -92,13 +150,23 @@ c_xml& c_xml::operator=(const c_xml& other) {
     return *this;
 }
 
+// Grandchildren that have children of their own are set aside and taken apart
+// one by one, so what is destroyed in place is never more than two levels deep.
+// A gradient with its stops is destroyed in place, with nothing moved.
 c_xml::~c_xml() {
-    std::vector<c_xml> pending = std::move(childs);
+    std::vector<c_xml> pending;
+    auto setAside = [&pending](c_xml& element) {
+        for (c_xml& child : element.childs) {
+            for (c_xml& grandchild : child.childs) {
+                if (!grandchild.childs.empty()) pending.push_back(std::move(grandchild));
+            }
+        }
+    };
+    setAside(*this);
     while (!pending.empty()) {
         c_xml last = std::move(pending.back());
         pending.pop_back();
-        std::move(last.childs.begin(), last.childs.end(), std::back_inserter(pending));
-        last.childs.clear();
+        setAside(last);
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,9 +26,18 @@ public:
     std::string name;
     std::vector<val> values;
 
+    // Gives the next line, valid until the next call; false when there is none.
+    using LineSource = std::function<bool(std::string_view& line)>;
+    // Whether a finished direct child stays in the tree.
+    using ChildFilter = bool (*)(const c_xml& child);
+
     // Builds the element that starts at the first line and removes every line
     // it used from the front of the list. The list holds at least one line.
     explicit c_xml(std::vector<std::string>& lines);
+    // The same build over lines taken one at a time, so that they need not all
+    // be held at once. A direct child that keepChild (if not null) rejects is
+    // dropped as soon as it is complete, so that its subtree never piles up.
+    c_xml(const LineSource& nextLine, ChildFilter keepChild);
 
     c_xml(const c_xml& other);
     c_xml(c_xml&& other) noexcept = default;
@@ -48,8 +58,9 @@ public:
     void WriteChildsValues() const;
 
 private:
-    struct Cursor;
-    explicit c_xml(std::string elementName);
+    struct Builder;
+    c_xml() = default;
     c_xml(const c_xml& other, bool withoutChilds);
-    bool ReadOpeningTag(Cursor& cursor);
+    void Build(Builder& builder, ChildFilter keepChild);
+    bool ReadOpeningTag(Builder& builder);
 };

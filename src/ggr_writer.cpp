@@ -1,36 +1,64 @@
 #include "ggr_writer.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
+#include <limits>
 
 #include "platform.h"
 
 namespace {
 
-constexpr const char* kTwoStopLine = "%f %f %f %f %f %f %f %f %f %f %f 0 0%c";
-constexpr const char* kSegmentLine = "%f %f %f %f %f %f %f %f %f %f %f 0 0 0 0%c";
+// The segment lines are "%f" eleven times, blank-separated, then these ends:
+// 13 columns for a gradient of exactly two stops, 15 otherwise.
+constexpr std::string_view kTwoStopLineEnd = " 0 0\n";
+constexpr std::string_view kSegmentLineEnd = " 0 0 0 0\n";
 
-// Formats in full, however long the result (huge values print every digit).
-template <typename... Args>
-void AppendFormatted(std::string& text, const char* format, Args... args) {
-    char area[256];
-    int length = std::snprintf(area, sizeof area, format, args...);
-    if (length < 0) return;
-    std::size_t size = static_cast<std::size_t>(length);
-    if (size < sizeof area) {
-        text.append(area, size);
-        return;
-    }
-    std::size_t start = text.size();
-    text.resize(start + size + 1);
-    std::snprintf(&text[start], size + 1, format, args...);
-    text.resize(start + size);
+// "%f" of an ordinary value, much faster than the general conversions: the
+// value in millionths, rounded. The product is off by at most half a unit in
+// its last place; when that could decide the rounding (a near tie), or the
+// value is huge or not finite, this gives up and leaves text unchanged.
+bool AppendFixedQuickly(std::string& text, double value) {
+    double millionths = std::fabs(value) * 1e6;
+    if (!(millionths < 1e15)) return false;
+    double rounded = std::nearbyint(millionths);
+    if (std::fabs(millionths - rounded) >= 0.5 - std::numeric_limits<double>::epsilon() * millionths) return false;
+    auto units = static_cast<std::uint64_t>(rounded);
+    char digits[32];
+    char* end = digits;
+    if (std::signbit(value)) *end++ = '-';  // "%f" keeps the sign of -0 and of tiny negatives
+    end = std::to_chars(end, std::end(digits), units / 1000000).ptr;
+    *end++ = '.';
+    auto fraction = static_cast<std::uint32_t>(units % 1000000);
+    for (int i = 5; i >= 0; --i, fraction /= 10) end[i] = static_cast<char>('0' + fraction % 10);
+    text.append(digits, end + 6);
+    return true;
 }
 
-void AppendSegment(std::string& text, const char* format, const pt& left, const pt& right) {
+// One value as "%f" prints it. The formatting of millions of values is most of
+// the program's own work, so the common case takes the quick way; to_chars
+// gives the same digits as "%f" for any finite value (exact, ties to even);
+// inf and nan keep the C library's spelling.
+void AppendFixed(std::string& text, double value) {
+    if (AppendFixedQuickly(text, value)) return;
+    char digits[330];  // the longest double in fixed notation takes 317
+    char* end = std::isfinite(value)
+                    ? std::to_chars(digits, std::end(digits), value, std::chars_format::fixed, 6).ptr
+                    : digits + std::snprintf(digits, sizeof digits, "%f", value);
+    text.append(digits, end);
+}
+
+void AppendSegment(std::string& text, std::string_view lineEnd, const pt& left, const pt& right) {
     double middle = (left.offset + right.offset) / 2.0;
-    AppendFormatted(text, format, left.offset, middle, right.offset, left.r, left.g, left.b, left.opacity,
-                    right.r, right.g, right.b, right.opacity, 10);
+    const double columns[] = {left.offset,  middle,  right.offset, left.r,  left.g,       left.b,
+                              left.opacity, right.r, right.g,      right.b, right.opacity};
+    for (std::size_t i = 0; i < std::size(columns); ++i) {
+        if (i > 0) text += ' ';
+        AppendFixed(text, columns[i]);
+    }
+    text += lineEnd;
 }
 
 bool WriteGradient(const c_xml& root, std::int32_t index, const std::string& prefix) {
@@ -73,14 +101,15 @@ std::vector<pt> DecodeStops(const c_xml& gradient) {
 }
 
 std::string GGRText(const std::string& id, const std::vector<pt>& stops) {
-    std::string text = "GIMP Gradient\nName: " + id + "\n";
+    std::string text;
+    text.reserve(32 + id.size() + 110 * stops.size());  // segment lines take 103 or 107
+    text.append("GIMP Gradient\nName: ").append(id).append("\n");
     int stopCount = static_cast<int>(stops.size());
-    AppendFormatted(text, "%i", stopCount - 1);
-    text += '\n';
+    text.append(std::to_string(stopCount - 1)).append("\n");
     if (stopCount == 2) {
-        AppendSegment(text, kTwoStopLine, stops[0], stops[1]);
+        AppendSegment(text, kTwoStopLineEnd, stops[0], stops[1]);
     } else {
-        for (std::size_t k = 0; k + 1 < stops.size(); ++k) AppendSegment(text, kSegmentLine, stops[k], stops[k + 1]);
+        for (std::size_t k = 0; k + 1 < stops.size(); ++k) AppendSegment(text, kSegmentLineEnd, stops[k], stops[k + 1]);
     }
     return text;
 }

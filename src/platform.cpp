@@ -1,8 +1,8 @@
 #include "platform.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iomanip>
 #include <iostream>
 
@@ -41,7 +41,7 @@ long ReadSome(int fd, char* data, std::size_t size) {
 void CloseFile(int fd) { _close(fd); }
 
 // Text mode on Windows already turns CR LF into LF.
-void DropCarriageReturn(std::string&) {}
+void DropCarriageReturn(std::string_view&) {}
 
 std::string WithPlatformLineEnds(const std::string& text) {
     std::string converted;
@@ -127,8 +127,8 @@ long ReadSome(int fd, char* data, std::size_t size) {
 
 void CloseFile(int fd) { close(fd); }
 
-void DropCarriageReturn(std::string& line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+void DropCarriageReturn(std::string_view& line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 }
 
 const std::string& WithPlatformLineEnds(const std::string& text) { return text; }
@@ -255,26 +255,50 @@ bool InputFile::Refill() {
 }
 
 bool InputFile::ReadLine(std::string& line) {
+    bool metEnd = atEnd_;
+    std::string_view view;
+    bool read = ReadLine(view);
+    if (read || !metEnd) line.assign(view);
+    return read;
+}
+
+// A line inside the buffer is given in place; only one that runs over the end
+// of the buffer is gathered in carry_. A failed read reads no bytes, so the
+// previous line's bytes are still there when the view is left untouched.
+bool InputFile::ReadLine(std::string_view& line) {
     if (atEnd_) return false;
-    line.clear();
+    line = {};
+    carry_.clear();
     bool extracted = false;
     for (;;) {
         if (begin_ == end_ && !Refill()) {
             atEnd_ = true;
-            if (extracted) DropCarriageReturn(line);
+            if (extracted) {
+                line = carry_;
+                DropCarriageReturn(line);
+            }
             return extracted;
         }
         const char* start = buffer_.data() + begin_;
-        const char* stop = buffer_.data() + end_;
-        const char* feed = std::find(start, stop, '\n');
-        line.append(start, feed);
+        std::size_t available = end_ - begin_;
+        // memchr scans many bytes at a time; std::find goes byte by byte.
+        auto feed = static_cast<const char*>(std::memchr(start, '\n', available));
         extracted = true;
-        if (feed != stop) {
-            begin_ += static_cast<std::size_t>(feed - start) + 1;
-            DropCarriageReturn(line);
-            return true;
+        if (feed == nullptr) {
+            carry_.append(start, available);
+            begin_ = end_;
+            continue;
         }
-        begin_ = end_;
+        std::size_t length = static_cast<std::size_t>(feed - start);
+        begin_ += length + 1;
+        if (carry_.empty()) {
+            line = std::string_view(start, length);
+        } else {
+            carry_.append(start, length);
+            line = carry_;
+        }
+        DropCarriageReturn(line);
+        return true;
     }
 }
 

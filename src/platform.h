@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A line feed followed by a flush, so that every finished line is on the console.
@@ -38,6 +39,8 @@ public:
     // False when the path cannot be opened and read as a file (a directory included).
     bool Open(const char* path);
     bool ReadLine(std::string& line);
+    // The same without copying: the view stays valid until the next read.
+    bool ReadLine(std::string_view& line);
     void Close();
 
 private:
@@ -46,6 +49,7 @@ private:
     int fd_ = -1;
     bool atEnd_ = false;
     std::vector<char> buffer_;
+    std::string carry_;  // a line that runs over the end of the buffer
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
 };

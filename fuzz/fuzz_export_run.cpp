@@ -1,0 +1,219 @@
+// The whole export run on an arbitrary SVG file, writing into a folder of its
+// own: nothing may land outside out/, every file there is a whole GGR file, and
+// the console and the files are what the line rules give for that input.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "Tintaro.h"
+#include "element_tree.h"
+#include "fuzz_support.h"
+#include "ggr_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path folder;       // input.svg and out/, nothing else
+fs::path outFolder;
+fs::path inputPath;
+fs::path startFolder;  // the current folder, which the prefixed run must not touch
+
+void RemoveFolder() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = text.find(separator, start);
+        pieces.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return pieces;
+        start = end + 1;
+    }
+}
+
+// "GIMP Gradient", the name line, the segment count, then that many segment
+// lines: 13 columns for one segment, 15 for more; the text ends in a line feed.
+void CheckGGR(const std::string& name, const std::string& text) {
+    const std::vector<std::string_view> lines = Split(text, '\n');
+    fuzz::Check(lines.size() >= 4 && lines[0] == "GIMP Gradient" && lines[1].substr(0, 6) == "Name: ",
+                name + ": no GGR header");
+    fuzz::Check(lines.back().empty(), name + ": the text does not end in a line feed");
+    const std::string_view count = lines[2];
+    fuzz::Check(!count.empty() && count.size() < 10 && count.find_first_not_of("0123456789") == std::string_view::npos,
+                name + ": a bad segment count");
+    const std::size_t segments = std::stoul(std::string(count));
+    fuzz::Check(lines.size() == segments + 4, name + ": the segment count does not match the segment lines");
+    for (std::size_t k = 0; k < segments; ++k) {
+        const std::size_t columns = Split(lines[3 + k], ' ').size();
+        fuzz::Check(columns == (segments == 1 ? 13u : 15u), name + ": a segment line with a wrong number of columns");
+    }
+}
+
+// The lines as a line reader gives them: split at line feeds, one carriage
+// return dropped from the end of each, and after a last line without a line
+// feed the failed read keeps that line; after one with a feed it is empty.
+std::vector<std::string> ReferenceDefsLines(const std::string& input) {
+    std::vector<std::string> defs;
+    bool collecting = false;
+    std::size_t start = 0;
+    std::string line;
+    for (;;) {
+        bool read = start < input.size();
+        if (read) {
+            std::size_t feed = std::min(input.find('\n', start), input.size());
+            line = input.substr(start, feed - start);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            start = feed + 1;
+            if (feed == input.size()) start = feed;  // no line feed: the stream met its end
+        } else if (start == 0 || input[input.size() - 1] == '\n') {
+            line.clear();
+        }
+        ClearText(line);
+        collecting = collecting || line == "<defs";
+        if (collecting) defs.push_back(line);
+        if (!read || line == "</defs>") return defs;
+    }
+}
+
+struct Expected {
+    std::string console;
+    std::map<std::string, std::string> files;  // file name -> text; a later gradient wins
+};
+
+// What the run must print and write, from the plain vector build and filters.
+Expected ReferenceRun(const std::string& input, const std::string& prefix) {
+    Expected expected;
+    std::vector<std::string> defs = ReferenceDefsLines(input);
+    if (defs.empty()) {
+        expected.console = "ERROR nr. 2: Cos nie tak z plikiem";
+        return expected;
+    }
+    c_xml root(defs);
+    root.EraseRekordIfNameNotMatch("linearGradient");
+    root.EraseRekordIfDontHaveChild();
+    if (root.childs.empty()) {
+        expected.console = "ERROR nr. 3: Nie odnaleziono deklaracji gradientow";
+        return expected;
+    }
+    std::string& out = expected.console;
+    out = "===================================\n\nPL: Wykryto nastepujace deklaracje gradientow:\n"
+          "EN:Following statements of gradients were detected:";
+    for (const c_xml& gradient : root.childs) {
+        for (const val& record : gradient.values) {
+            if (record.name == "id") out += "\nNazwa gradientu: " + record.value;
+        }
+        out += "\nLiczba punktow: " + std::to_string(gradient.childs.size());
+    }
+    out += "\n\n===================================\n\n";
+    for (const c_xml& gradient : root.childs) {
+        std::int32_t idIndex = gradient.FindValueIndex("id");
+        if (idIndex < 0) {
+            out += "\nPominieto gradient bez atrybutu id (Skipped a gradient without an id attribute)";
+            continue;
+        }
+        const std::string& id = gradient.values[static_cast<std::size_t>(idIndex)].value;
+        const std::string name = PlainFileName(id) + ".ggr";
+        if (name.size() > NAME_MAX) {
+            out += "\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " + prefix + name;
+            continue;
+        }
+        expected.files[name] = GGRText(id, DecodeStops(gradient));
+        out += "\nUtworzono plik o nazwie (Create file with name): " + id;
+    }
+    return expected;
+}
+
+void CheckNoGGRIn(const fs::path& place) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(place)) {
+        const std::string name = entry.path().filename().string();
+        fuzz::Check(name.size() < 4 || name.compare(name.size() - 4, 4, ".ggr") != 0,
+                    "a .ggr file outside the output folder: " + entry.path().string());
+    }
+}
+
+}  // namespace
+
+std::stringstream console;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::QuietConsole();
+    std::cout.rdbuf(console.rdbuf());
+    std::string pattern = (fs::temp_directory_path() / "tintaro-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) fuzz::Fail("cannot create a temporary folder");
+    folder = pattern;
+    outFolder = folder / "out";
+    inputPath = folder / "input.svg";
+    fs::create_directory(outFolder);
+    startFolder = fs::current_path();
+    std::atexit(RemoveFolder);
+    return 0;
+}
+
+// One run on the input as the file's whole content, with every check.
+void RunOn(const std::string& input) {
+    {
+        std::ofstream out(inputPath, std::ios::binary | std::ios::trunc);
+        out << input;
+        if (!out.flush()) fuzz::Fail("cannot write the input file");
+    }
+
+    const std::string prefix = outFolder.string() + "/";
+    console.str(std::string());
+    std::cout.clear();
+    ExportGradient(inputPath.c_str(), prefix);
+    const Expected expected = ReferenceRun(input, prefix);
+    fuzz::Check(console.str() == expected.console, "the console differs from the line rules");
+
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        fuzz::Check(entry.path() == inputPath || entry.path() == outFolder,
+                    "a file outside the output folder: " + entry.path().string());
+    }
+    CheckNoGGRIn(startFolder);
+    fuzz::Check(ReadWhole(inputPath) == input, "the run changed its input file");
+
+    std::vector<fs::path> written;
+    for (const fs::directory_entry& entry : fs::directory_iterator(outFolder)) written.push_back(entry.path());
+    fuzz::Check(written.size() == expected.files.size(), "another number of files than gradients to write");
+    for (const fs::path& path : written) {
+        const std::string name = path.filename().string();
+        fuzz::Check(fs::is_regular_file(fs::symlink_status(path)), "not a plain file: " + name);
+        fuzz::Check(name.size() >= 4 && name.compare(name.size() - 4, 4, ".ggr") == 0, "a file not ending in .ggr: " + name);
+        const std::string text = ReadWhole(path);
+        CheckGGR(name, text);
+        auto wanted = expected.files.find(name);
+        fuzz::Check(wanted != expected.files.end() && wanted->second == text, "a file differs: " + name);
+        fs::remove(path);
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    RunOn(input);
+    // Again behind one long line that puts the middle of the input at the end
+    // of the reader's first 64 KiB, where lines are gathered across two reads.
+    const std::size_t boundary = 64 * 1024;
+    RunOn(std::string(boundary - size / 2 - 1, 'x') + "\n" + input);
+    return 0;
+}

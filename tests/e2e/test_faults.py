@@ -1,0 +1,383 @@
+"""Inputs and surroundings that break the usual assumptions: special files,
+files cut short, huge or binary content, a standard output that is closed or
+no longer read, and the inputs that once found bugs. Whatever happens, the
+program must not crash or hang, and only whole .ggr files may be left."""
+
+import ast
+import ctypes
+import fcntl
+import os
+import select
+import signal
+import subprocess
+import sys
+import termios
+import time
+import unittest
+
+from tintaro_run import (BIN, ERROR_1, ERROR_2, ERROR_3, FADE_GGR, FIXTURES, GRADIENTS_FILES, GRADIENTS_RUN,
+                         SEPARATOR, TIMEOUT, SandboxCase, created, error_4, files_in, fixture, listing, read_bytes,
+                         run, write_bytes)
+
+MB = 1 << 20
+GRADIENTS = read_bytes(fixture("gradients.svg"))
+# gradients.svg through the line that closes its first definitions block.
+GRADIENTS_BLOCK = GRADIENTS[:GRADIENTS.index(b"  </defs>\n") + len(b"  </defs>\n")]
+HEADER = listing()[:-len(b"\n\n" + SEPARATOR)]
+
+# Runs the program once from a fresh interpreter, so that RUSAGE_CHILDREN there
+# covers this one run; prints (exit code, stdout, stderr, peak RSS in KiB).
+MEASURED_RUN = """
+import resource, subprocess, sys
+result = subprocess.run(sys.argv[3:], executable=sys.argv[1], cwd=sys.argv[2], stdout=subprocess.PIPE,
+                        stderr=subprocess.PIPE, start_new_session=True)
+print(repr((result.returncode, result.stdout, result.stderr,
+            resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)))
+"""
+
+
+def one_stop_file(gradient_id):
+    return b"GIMP Gradient\nName: " + gradient_id + b"\n0\n"
+
+
+def check_ggr(test, name, content):
+    """A whole GGR file: header, name line, segment count, then that many segment
+    lines of 13 columns (one segment) or 15 (more), and a final line feed."""
+    lines = content.split(b"\n")
+    test.assertGreaterEqual(len(lines), 4, name)
+    test.assertEqual(lines[0], b"GIMP Gradient", name)
+    test.assertTrue(lines[1].startswith(b"Name: "), name)
+    test.assertTrue(lines[2].isdigit(), name)
+    segments = int(lines[2])
+    test.assertEqual(len(lines), segments + 4, name)
+    test.assertEqual(lines[-1], b"", name)
+    for line in lines[3:-1]:
+        test.assertEqual(len(line.split(b" ")), 13 if segments == 1 else 15, name)
+
+
+def drop_file_access_override():
+    """For preexec_fn, as root: without CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH
+    in the bounding set, the program run next obeys file modes like anyone."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    pr_capbset_drop, cap_dac_override, cap_dac_read_search = 24, 1, 2
+    for capability in (cap_dac_override, cap_dac_read_search):
+        if libc.prctl(pr_capbset_drop, capability, 0, 0, 0) != 0:
+            raise OSError(ctypes.get_errno(), "prctl(PR_CAPBSET_DROP)")
+
+
+class SpecialFileTest(SandboxCase):
+    # A directory as the SVG path is covered in test_cli.py.
+
+    def test_fifo_without_a_writer(self):
+        fifo = os.path.join(self.root, "pipe.svg")
+        os.mkfifo(fifo)
+        # Opening must not wait for a writer; with none the file reads as empty.
+        self.assertEqual(self.run_args(fifo, fixture("gradients.svg")), ERROR_2 + GRADIENTS_RUN)
+        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+
+    def test_unreadable_file(self):
+        svg = os.path.join(self.root, "locked.svg")
+        write_bytes(svg, GRADIENTS)
+        os.chmod(svg, 0)
+        preexec_fn = None
+        if os.geteuid() == 0:
+            preexec_fn = drop_file_access_override
+            try:
+                probe = subprocess.run(["cat", svg], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                       preexec_fn=preexec_fn, timeout=TIMEOUT)
+            except (OSError, subprocess.SubprocessError) as error:
+                self.skipTest("running as root and cannot drop CAP_DAC_OVERRIDE here (%s), so mode 000 "
+                              "does not stop reading" % error)
+            if probe.returncode == 0:
+                self.skipTest("running as root and mode 000 still does not stop reading here")
+        out = self.run_args(svg, fixture("gradients.svg"), preexec_fn=preexec_fn)
+        self.assertEqual(out, ERROR_1 + GRADIENTS_RUN)
+        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+
+
+class CutShortTest(SandboxCase):
+    """Files that end inside the definitions block: the lines read so far, plus
+    the leftover of the failed read, still make a tree that is exported."""
+
+    def test_exact_cuts(self):
+        fade_end = GRADIENTS.index(b"    </linearGradient>\n") + len(b"    </linearGradient>\n")
+        second_offset = GRADIENTS.index(b'offset="1"') + len(b'offset="1"')
+        second_style = GRADIENTS.index(b'style="stop-color:#000080')
+        stop1_only = (b"GIMP Gradient\nName: fade\n1\n"
+                      b"0.000000 0.000000 0.000000 1.000000 0.501961 0.000000 1.000000"
+                      b" 1.000000 0.501961 0.000000 1.000000 0 0\n")
+        # (case, bytes kept, output, files)
+        cases = [
+            ("after the opening line", GRADIENTS.index(b"     id=\"defs1\">"), ERROR_3, {}),
+            ("after a closed gradient", fade_end, listing((b"fade", 2)) + created(b"fade"), {"fade.ggr": FADE_GGR}),
+            # The last line, without a line feed, is read twice: the stop gets a
+            # third record and still decodes.
+            ("inside a stop, no line feed", second_offset, listing((b"fade", 2)) + created(b"fade"),
+             {"fade.ggr": FADE_GGR}),
+            # Cut inside a line: the stop has two records only and repeats the stop before it.
+            ("inside a line", second_style + len(b'style="stop-col'), listing((b"fade", 2)) + created(b"fade"),
+             {"fade.ggr": stop1_only}),
+        ]
+        for case, size, expected_out, expected_files in cases:
+            with self.subTest(case):
+                self.new_sandbox()
+                svg = os.path.join(self.root, "cut.svg")
+                write_bytes(svg, GRADIENTS[:size])
+                self.assertEqual(self.run_args(svg), expected_out)
+                self.assertFolder(self.program_dir, expected_files)
+
+    def test_every_cut_in_the_block(self):
+        start = GRADIENTS.index(b"  <defs\n")
+        ends = [i + 1 for i in range(start, len(GRADIENTS_BLOCK) - 1) if GRADIENTS[i] == ord("\n")]
+        # Each cut after a line feed, and each cut in the middle of the next line.
+        cuts = sorted(set(ends) | {(a + b) // 2 for a, b in zip(ends, ends[1:])})
+        for size in cuts:
+            with self.subTest(size=size):
+                self.new_sandbox()
+                svg = os.path.join(self.root, "cut.svg")
+                write_bytes(svg, GRADIENTS[:size])
+                out = self.run_args(svg)
+                self.assertTrue(out == ERROR_3 or out.startswith(HEADER), out)
+                written = files_in(self.program_dir)
+                self.assertLessEqual(set(written), {"fade.ggr", "band.ggr"})
+                for name, content in written.items():
+                    check_ggr(self, name, content)
+                self.assertFolder(self.cwd, {})
+
+
+class LargeInputTest(SandboxCase):
+
+    def test_huge_drawing_body_after_the_block_is_not_read(self):
+        svg = os.path.join(self.root, "huge.svg")
+        write_bytes(svg, GRADIENTS_BLOCK)
+        os.truncate(svg, 1 << 30)  # sparse: a gigabyte of NUL bytes, no line feed
+        measured = subprocess.run([sys.executable, "-c", MEASURED_RUN, BIN, self.cwd, self.argv0, svg],
+                                  stdout=subprocess.PIPE, check=True, timeout=TIMEOUT).stdout
+        code, out, errors, peak_kib = ast.literal_eval(measured.decode())
+        self.assertEqual((code, errors), (0, b""))
+        self.assertEqual(out, GRADIENTS_RUN)
+        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+        self.assertEqual(os.path.getsize(svg), 1 << 30)
+        # Far below the file's size; the bound leaves room for a memory checker
+        # wrapped around the program.
+        self.assertLess(peak_kib * 1024, 256 * MB)
+
+    def test_lines_of_several_megabytes(self):
+        big = 4 * MB
+
+        def insert(after, text):
+            at = GRADIENTS.index(after) + len(after)
+            return GRADIENTS[:at] + text + GRADIENTS[at:]
+
+        cases = [
+            ("before the block", insert(b"<svg\n", b'   data-x="' + b"x" * big + b'"\n')),
+            ("an attribute that is not read", insert(b"    <linearGradient\n", b'       data-x="' + b"1," * (big // 2)
+                                                      + b'"\n')),
+            ("an opacity and an offset with megabytes of digits",
+             GRADIENTS.replace(b"stop-opacity:0.25;", b"stop-opacity:0.25" + b"0" * big + b";")
+             .replace(b'offset="30%"', b'offset="30.' + b"0" * big + b'%"')),
+            ("the last line, no line feed, the block not closed",
+             GRADIENTS_BLOCK[:-len(b"  </defs>\n")] + b"x" * big),
+        ]
+        for case, svg_bytes in cases:
+            with self.subTest(case):
+                self.new_sandbox()
+                svg = os.path.join(self.root, "long.svg")
+                write_bytes(svg, svg_bytes)
+                self.assertEqual(self.run_args(svg), GRADIENTS_RUN)
+                self.assertFolder(self.program_dir, GRADIENTS_FILES)
+
+    def test_id_of_several_megabytes(self):
+        long_id = b"f" * (4 * MB)
+        svg = os.path.join(self.root, "long.svg")
+        write_bytes(svg, GRADIENTS.replace(b'id="fade">', b'id="' + long_id + b'">'))
+        # Too long for a file name: the error names the whole file name tried.
+        self.assertEqual(self.run_args(svg), listing((long_id, 2), (b"band", 3))
+                         + error_4(os.path.join(self.program_dir, os.fsdecode(long_id) + ".ggr")) + created(b"band"))
+        self.assertFolder(self.program_dir, {"band.ggr": GRADIENTS_FILES["band.ggr"]})
+
+
+class BinaryContentTest(SandboxCase):
+
+    def test_nul_bytes_and_invalid_utf8_anywhere(self):
+        gradient_id = b"g\x00\xe9\xff/x"
+        svg = os.path.join(self.root, "binary.svg")
+        write_bytes(svg, (
+            b"\xff\xfe<?xml \x00 version?>\n"
+            b"<svg\n   id=\"\xc3\x28\x00\">\n"
+            b"  <defs\n"
+            b"     id=\"d\x00\xc0\xaf\">\n"
+            b"    <linearGradient\n"
+            b"       id=\"" + gradient_id + b"\">\n"
+            b"      <stop\n"
+            b"         style=\"stop-color:#ff8000;stop-opacity:0.5\x00junk\"\n"
+            b"         offset=\"0.25\xff\"\n"
+            b"         id=\"s\x00\xed\xa0\x80\" />\n"
+            b"      <stop\n"
+            b"         style=\"stop-color:rgb(1,2\x00,3);stop-opacity:1\"\n"
+            b"         offset=\"100%\"\n"
+            b"         id=\"s2\" />\n"
+            b"    </linearGradient>\n"
+            b"    <linear\x00Gradient\n"
+            b"       id=\"hidden\">\n"
+            b"      <stop\n"
+            b"         style=\"stop-color:#00ff00;stop-opacity:1;\"\n"
+            b"         offset=\"0\"\n"
+            b"         id=\"s3\" />\n"
+            b"    </linear\x00Gradient>\n"
+            b"  </defs>\n"
+            b"\x00\xff\x00 after the block\n"))
+        self.assertEqual(self.run_args(svg), listing((gradient_id, 2)) + created(gradient_id))
+        # Numbers end at a NUL byte as at any other non-digit; the id stays byte
+        # for byte in the file, and only its NUL and '/' change in the file name.
+        self.assertFolder(self.program_dir, {
+            os.fsdecode(b"g_\xe9\xff_x.ggr"): b"GIMP Gradient\nName: " + gradient_id + b"\n1\n"
+            b"0.250000 0.625000 1.000000 1.000000 0.501961 0.000000 0.500000"
+            b" 0.003922 0.007843 0.000000 1.000000 0 0\n"})
+
+    def test_nul_bytes_are_part_of_the_line(self):
+        gradient = (b"<linearGradient\nid=\"g\">\n<stop\nstyle=\"stop-color:#ff0000;stop-opacity:1;\"\n"
+                    b"offset=\"0\"\nid=\"s\"/>\n</linearGradient>\n")
+        cases = [
+            ("after <defs", b"<defs\x00\n>\n" + gradient + b"</defs>\n", ERROR_2),
+            ("before <defs", b"\x00<defs\n>\n" + gradient + b"</defs>\n", ERROR_2),
+            ("in a gradient's name", b"<defs\n>\n" + gradient.replace(b"linearGradient", b"linearGradient\x00")
+             + b"</defs>\n", ERROR_3),
+            # Reading stops at "</defs>" only: this line before the block is ignored.
+            ("after </defs>", b"</defs>\x00\n<defs\n>\n" + gradient + b"</defs>\n", listing((b"g", 1)) + created(b"g")),
+        ]
+        for case, svg_bytes, expected_out in cases:
+            with self.subTest(case):
+                self.new_sandbox()
+                svg = os.path.join(self.root, "nul.svg")
+                write_bytes(svg, svg_bytes)
+                self.assertEqual(self.run_args(svg), expected_out)
+                self.assertFolder(self.program_dir, {"g.ggr": one_stop_file(b"g")} if case == "after </defs>"
+                                  else {})
+
+
+def many_gradients(count):
+    """A block of one-stop gradients g0000, g0001, ... and their files."""
+    svg = b"<defs\n>\n"
+    files = {}
+    for i in range(count):
+        gradient_id = b"g%04d" % i
+        svg += (b"<linearGradient\nid=\"" + gradient_id + b"\">\n<stop\n"
+                b"style=\"stop-color:#ff0000;stop-opacity:1;\"\noffset=\"0\"\nid=\"s\"/>\n</linearGradient>\n")
+        files[os.fsdecode(gradient_id + b".ggr")] = one_stop_file(gradient_id)
+    return svg + b"</defs>\n", files
+
+
+class StandardOutputTest(SandboxCase):
+
+    def test_closed_standard_output(self):
+        # The first files the program opens get descriptor 1: no console text may land in them.
+        for mode in ("argument", "interactive"):
+            with self.subTest(mode):
+                self.new_sandbox()
+                svg = os.path.join(self.root, "gradients.svg")
+                write_bytes(svg, GRADIENTS)
+                close_stdout = lambda: os.close(1)
+                if mode == "argument":
+                    out = self.run_args(svg, os.path.join(self.root, "missing.svg"), svg, preexec_fn=close_stdout)
+                    target, other = self.program_dir, self.cwd
+                else:
+                    out = self.run_interactive(os.fsencode(svg) + b"\n", preexec_fn=close_stdout)
+                    target, other = self.cwd, self.program_dir
+                self.assertEqual(out, b"")
+                self.assertFolder(target, GRADIENTS_FILES)
+                self.assertFolder(other, {})
+                self.assertEqual(read_bytes(svg), GRADIENTS)
+
+    def test_output_pipe_that_is_no_longer_read(self):
+        count = 300
+        svg_bytes, files = many_gradients(count)
+        # The listing fits the pipe; the messages of the export stage overflow it.
+        whole = listing(*[(b"g%04d" % i, 1) for i in range(count)]) + b"".join(
+            created(b"g%04d" % i) for i in range(count))
+        for case, sigpipe in (("broken pipe signal", signal.SIG_DFL), ("broken pipe signal ignored", signal.SIG_IGN)):
+            with self.subTest(case):
+                self.new_sandbox()
+                svg = os.path.join(self.root, "many.svg")
+                write_bytes(svg, svg_bytes)
+                code, out = self.run_into_stalled_pipe(svg, 1000, sigpipe)
+                self.assertEqual(out, whole[:1000])
+                written = files_in(self.program_dir)
+                # Whatever was written is whole, in document order, and nothing else is there.
+                self.assertEqual(written, {name: files[name] for name in sorted(files)[:len(written)]})
+                self.assertGreater(len(written), 0)
+                if sigpipe == signal.SIG_IGN:
+                    self.assertEqual((code, len(written)), (0, count))
+                else:
+                    self.assertIn(code, (0, -signal.SIGPIPE))
+                    if code == 0:
+                        self.assertEqual(len(written), count)
+                self.assertFolder(self.cwd, {})
+
+    def run_into_stalled_pipe(self, svg, wanted, sigpipe):
+        """Runs the program into a pipe of four pages, reads its first `wanted`
+        bytes, stops reading until the pipe is full, then closes it and waits for
+        the program to end. Gives the exit code and the bytes read."""
+        read_end, write_end = os.pipe()
+        fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4 * 4096)
+        capacity = fcntl.fcntl(write_end, fcntl.F_GETPIPE_SZ)
+        # The pipe holds whole pages: the part of the first page already read,
+        # and the end of each page that a console line did not fit, stay unused.
+        full = capacity - wanted - capacity // 4096 * 128
+        proc = subprocess.Popen([self.argv0, svg], executable=BIN, cwd=self.cwd, stdin=subprocess.DEVNULL,
+                                stdout=write_end, stderr=subprocess.PIPE, start_new_session=True,
+                                preexec_fn=lambda: signal.signal(signal.SIGPIPE, sigpipe))
+        os.close(write_end)
+        try:
+            deadline = time.monotonic() + TIMEOUT
+            out = b""
+            while len(out) < wanted:
+                self.assertLess(time.monotonic(), deadline, "the program wrote too little")
+                if select.select([read_end], [], [], 0.1)[0]:
+                    chunk = os.read(read_end, wanted - len(out))
+                    self.assertTrue(chunk, "the program closed its output early")
+                    out += chunk
+            pending = ctypes.c_int(0)
+            while True:
+                self.assertLess(time.monotonic(), deadline, "the pipe never filled up")
+                fcntl.ioctl(read_end, termios.FIONREAD, pending)
+                if pending.value >= full:
+                    break
+                self.assertIsNone(proc.poll(), "the program ended before the pipe filled up")
+                time.sleep(0.01)
+            os.close(read_end)
+            read_end = None
+            code = proc.wait(timeout=TIMEOUT)
+            self.assertEqual(proc.stderr.read(), b"")
+            return code, out
+        finally:
+            if read_end is not None:
+                os.close(read_end)
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            proc.stderr.close()
+
+
+class RegressionInputTest(SandboxCase):
+    """Every input that once found a bug: the run ends normally, and only whole
+    .ggr files land in the program's folder."""
+
+    def test_each_regression_input(self):
+        folder = os.path.join(FIXTURES, "regressions")
+        inputs = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        if not inputs:
+            self.skipTest("no regression inputs yet")
+        for name in inputs:
+            with self.subTest(name):
+                self.new_sandbox()
+                run([os.path.join(folder, name)], self.argv0, self.cwd)
+                for file_name, content in files_in(self.program_dir).items():
+                    self.assertTrue(file_name.endswith(".ggr"), file_name)
+                    check_ggr(self, file_name, content)
+                self.assertEqual(sorted(os.listdir(self.root)), ["cwd", "program"])
+                self.assertFolder(self.cwd, {})
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -341,7 +341,9 @@ class StandardOutputTest(SandboxCase):
             while True:
                 self.assertLess(time.monotonic(), deadline, "the pipe never filled up")
                 fcntl.ioctl(read_end, termios.FIONREAD, pending)
-                if pending.value >= full:
+                # The page model above is only an estimate: a program that sleeps
+                # in a pipe write has met a full pipe in any case.
+                if pending.value >= full or (pending.value > 0 and blocked_in_pipe_write(proc.pid)):
                     break
                 self.assertIsNone(proc.poll(), "the program ended before the pipe filled up")
                 time.sleep(0.01)
@@ -357,6 +359,14 @@ class StandardOutputTest(SandboxCase):
                 proc.kill()
                 proc.wait()
             proc.stderr.close()
+
+
+def blocked_in_pipe_write(pid):
+    try:
+        with open("/proc/%d/wchan" % pid) as f:
+            return f.read().strip().endswith("pipe_write")
+    except OSError:
+        return False
 
 
 class RegressionInputTest(SandboxCase):

@@ -127,6 +127,25 @@ TEST(ElementTree, ElementStepsOnLinesOutsideTheLayout) {
     for (const Case& c : cases) EXPECT_EQ(Build(c.lines), c.tree) << c.lines.front();
 }
 
+TEST(ElementTree, StreamedBuildWithAFilterMatchesBuildingThenFiltering) {
+    Lines lines = kWorkedExample;
+    lines.insert(lines.end() - 1, {"<radialGradient", ">", "<stop", "/>", "</radialGradient>", "<linearGradient"});
+    Lines streamed = lines;
+    std::size_t next = 0;
+    c_xml::LineSource source = [&](std::string_view& line) {
+        if (next == streamed.size()) return false;
+        line = streamed[next++];
+        return true;
+    };
+    auto keep = [](const c_xml& child) { return child.name == "linearGradient" && !child.childs.empty(); };
+    c_xml filtered(source, keep);
+    c_xml built(lines);
+    built.EraseRekordIfNameNotMatch("linearGradient");
+    built.EraseRekordIfDontHaveChild();
+    EXPECT_EQ(Describe(filtered), Describe(built));
+    EXPECT_EQ(next, streamed.size());
+}
+
 TEST(ElementTree, CopiesAreDeepAndIndependent) {
     Lines lines = kWorkedExample;
     c_xml root(lines);

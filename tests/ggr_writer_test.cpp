@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -121,6 +122,16 @@ TEST(GGRFile, HugeValuesPrintInFull) {
     EXPECT_EQ(right.substr(0, 2), "10");
     EXPECT_EQ(right.substr(right.size() - 7), ".000000");
     EXPECT_EQ(line.substr(line.size() - 5), " 0 0\n");
+}
+
+TEST(GGRFile, ValuesRoundAsPrintfDoes) {
+    // Exact binary ties round to even; the sign of zero and of tiny negatives stays.
+    std::string text = GGRText("t", {Decoded(0.0078125, -0.0, -1e-9, 0.0234375, 1), Decoded(1, 0, 0, 0, 1)});
+    EXPECT_EQ(text.substr(text.find("1\n") + 2, 74),
+              "0.007812 0.503906 1.000000 -0.000000 -0.000000 0.023438 1.000000 0.000000 ");
+    std::string infinite = GGRText("i", {Decoded(0, 0, 0, 0, HUGE_VAL), Decoded(1, 0, 0, 0, -HUGE_VAL)});
+    EXPECT_NE(infinite.find(" inf "), std::string::npos);
+    EXPECT_NE(infinite.find(" -inf "), std::string::npos);
 }
 
 TEST(GGRFile, StopsRepeatTheStopBeforeAnUndecodedChild) {

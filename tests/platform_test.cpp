@@ -57,6 +57,23 @@ TEST(InputFile, ReadsLinesLikeGetline) {
     EXPECT_EQ(line, "last");
 }
 
+TEST(InputFile, ViewsStayValidUntilTheNextRead) {
+    ScratchFolder folder;
+    std::string longLine(100000, 'y');
+    InputFile file;
+    ASSERT_TRUE(file.Open(folder.Write("a.svg", "short\n" + longLine + "\ntail").c_str()));
+    std::string_view line;
+    ASSERT_TRUE(file.ReadLine(line));
+    EXPECT_EQ(line, "short");
+    ASSERT_TRUE(file.ReadLine(line));
+    EXPECT_EQ(line, longLine);
+    ASSERT_TRUE(file.ReadLine(line));
+    EXPECT_EQ(line, "tail");
+    // The end was met: the leftover line is still readable.
+    EXPECT_FALSE(file.ReadLine(line));
+    EXPECT_EQ(line, "tail");
+}
+
 TEST(ConsoleWord, SkipsBlanksAndTakesAtMost255Characters) {
     struct Case {
         std::string input;

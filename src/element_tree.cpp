@@ -17,22 +17,15 @@ bool IsClosingLine(std::string_view line, std::string_view name) {
            line.substr(2, name.size()) == name;
 }
 
-// The two pieces of an attribute line; built straight into the fields.
-std::string_view NameOf(std::string_view line) {
-    std::size_t equals = line.find('=');
-    return equals == std::string_view::npos ? std::string_view() : line.substr(0, equals);
-}
-
-std::string_view ValueOf(std::string_view line) {
-    std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) return {};
-    std::size_t after = line.size() - equals - 1;
-    return after > 2 ? line.substr(equals + 2, after - 2) : std::string_view();
-}
-
 }  // namespace
 
-val::val(std::string_view line) : name(NameOf(line)), value(ValueOf(line)) {}
+val::val(std::string_view line) {
+    std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return;
+    name.assign(line.substr(0, equals));
+    std::size_t after = line.size() - equals - 1;
+    if (after > 2) value.assign(line.substr(equals + 2, after - 2));
+}
 
 // Takes the lines on demand, never more than one ahead, so that every line it
 // took was used. The records of the opening tag being read gather in one

@@ -68,13 +68,13 @@ static void write_reference(const char *element, unsigned long long target) {
     unsigned x1 = below(300), y1 = below(300), x2 = below(300), y2 = below(300);
     if (strcmp(element, "radialGradient") == 0) {
         unsigned r = 1 + below(100), scale = below(3), shift = below(500);
-        fprintf(out, "       cx=\"%u.5\"\n       cy=\"%u.25\"\n       fx=\"%u.5\"\n       fy=\"%u.25\"\n", x1, y1,
-                x2, y2);
+        fprintf(out, "       cx=\"%u.5\"\n       cy=\"%u.25\"\n       fx=\"%u.5\"\n       fy=\"%u.25\"\n", x1, y1, x2,
+                y2);
         fprintf(out, "       r=\"%u.75\"\n", r);
         fprintf(out, "       gradientTransform=\"matrix(1,0,0,%u.5,0,%u.125)\"\n", scale, shift);
     } else {
-        fprintf(out, "       x1=\"%u.5\"\n       y1=\"%u.25\"\n       x2=\"%u.5\"\n       y2=\"%u.25\"\n", x1, y1,
-                x2, y2);
+        fprintf(out, "       x1=\"%u.5\"\n       y1=\"%u.25\"\n       x2=\"%u.5\"\n       y2=\"%u.25\"\n", x1, y1, x2,
+                y2);
     }
     fputs("       gradientUnits=\"userSpaceOnUse\" />\n", out);
 }
@@ -166,10 +166,11 @@ int main(int argc, char **argv) {
     setvbuf(out, buffer, _IOFBF, sizeof buffer);
 
     fputs("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n", out);
-    fputs("<svg\n   width=\"210mm\"\n   height=\"297mm\"\n   viewBox=\"0 0 210 297\"\n   version=\"1.1\"\n"
-          "   id=\"svg1\"\n   xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\"\n"
-          "   xmlns:xlink=\"http://www.w3.org/1999/xlink\"\n   xmlns=\"http://www.w3.org/2000/svg\">\n",
-          out);
+    fputs(
+        "<svg\n   width=\"210mm\"\n   height=\"297mm\"\n   viewBox=\"0 0 210 297\"\n   version=\"1.1\"\n"
+        "   id=\"svg1\"\n   xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\"\n"
+        "   xmlns:xlink=\"http://www.w3.org/1999/xlink\"\n   xmlns=\"http://www.w3.org/2000/svg\">\n",
+        out);
     long long defs_start = ftell(out);
     write_defs(gradients);
     long long defs_end = ftell(out);

@@ -130,7 +130,8 @@ bool SameAsReference(const c_xml& element, const Reference& reference) {
         element.childs.size() != reference.childs.size())
         return false;
     for (std::size_t i = 0; i < element.values.size(); ++i) {
-        if (element.values[i].name != reference.values[i].first || element.values[i].value != reference.values[i].second)
+        if (element.values[i].name != reference.values[i].first ||
+            element.values[i].value != reference.values[i].second)
             return false;
     }
     for (std::size_t i = 0; i < element.childs.size(); ++i) {
@@ -154,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The used lines are a front part of the list, and the rest is untouched.
     fuzz::Check(lines.size() < input.size(), "the constructor used no line");
     const std::size_t used = input.size() - lines.size();
-    for (std::size_t i = 0; i < lines.size(); ++i) fuzz::Check(lines[i] == input[used + i], "a line left over was changed");
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        fuzz::Check(lines[i] == input[used + i], "a line left over was changed");
 
     // Each element uses its first line, one line per record and at most one
     // closing line.

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path folder;       // input.svg and out/, nothing else
+fs::path folder;  // input.svg and out/, nothing else
 fs::path outFolder;
 fs::path inputPath;
 fs::path startFolder;  // the current folder, which the prefixed run must not touch
@@ -118,8 +118,9 @@ Expected ReferenceRun(const std::string& input, const std::string& prefix) {
         return expected;
     }
     std::string& out = expected.console;
-    out = "===================================\n\nPL: Wykryto nastepujace deklaracje gradientow:\n"
-          "EN:Following statements of gradients were detected:";
+    out =
+        "===================================\n\nPL: Wykryto nastepujace deklaracje gradientow:\n"
+        "EN:Following statements of gradients were detected:";
     for (const c_xml& gradient : root.childs) {
         for (const val& record : gradient.values) {
             if (record.name == "id") out += "\nNazwa gradientu: " + record.value;
@@ -199,7 +200,8 @@ void RunOn(const std::string& input) {
     for (const fs::path& path : written) {
         const std::string name = path.filename().string();
         fuzz::Check(fs::is_regular_file(fs::symlink_status(path)), "not a plain file: " + name);
-        fuzz::Check(name.size() >= 4 && name.compare(name.size() - 4, 4, ".ggr") == 0, "a file not ending in .ggr: " + name);
+        fuzz::Check(name.size() >= 4 && name.compare(name.size() - 4, 4, ".ggr") == 0,
+                    "a file not ending in .ggr: " + name);
         const std::string text = ReadWhole(path);
         CheckGGR(name, text);
         auto wanted = expected.files.find(name);

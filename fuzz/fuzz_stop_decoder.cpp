@@ -105,7 +105,8 @@ void CheckDecoding(const c_xml& element) {
 void CheckRecordOrders(const std::string& style, const std::string& offset, const std::string& id) {
     const val s = Record("style", style), o = Record("offset", offset), i = Record("id", id);
     const pt first(Element("stop", {s, o, i}), Unusual());
-    for (const std::vector<val>& order : {std::vector<val>{i, o, s}, std::vector<val>{o, s, i}, std::vector<val>{s, i, o}})
+    for (const std::vector<val>& order :
+         {std::vector<val>{i, o, s}, std::vector<val>{o, s, i}, std::vector<val>{s, i, o}})
         fuzz::Check(Same(pt(Element("stop", order), Unusual()), first), "the record order changed the stop");
     CheckText(id, {first});
     CheckText(id, {first, Unusual()});
@@ -140,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t firstEnd = std::min(text.find('\n'), text.size());
     const std::size_t secondEnd = std::min(text.find('\n', firstEnd + 1), text.size());
     const std::string style(text.substr(0, firstEnd));
-    const std::string offset(firstEnd < size ? text.substr(firstEnd + 1, secondEnd - firstEnd - 1) : std::string_view());
+    const std::string offset(firstEnd < size ? text.substr(firstEnd + 1, secondEnd - firstEnd - 1)
+                                             : std::string_view());
     const std::string id(secondEnd < size ? text.substr(secondEnd + 1) : std::string_view());
     CheckRecordOrders(style, offset, id);
 
@@ -158,7 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!stops.empty()) CheckText(element->name, stops);
         for (std::size_t k = 0; k < stops.size(); ++k) {
             const c_xml& child = element->childs[k];
-            if (k > 0) fuzz::Check(Same(pt(child, stops[k - 1]), stops[k]), "the stops of a gradient do not follow one another");
+            if (k > 0)
+                fuzz::Check(Same(pt(child, stops[k - 1]), stops[k]),
+                            "the stops of a gradient do not follow one another");
             CheckDecoding(child);
             pending.push_back(&child);
         }

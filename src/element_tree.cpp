@@ -132,8 +132,7 @@ c_xml::c_xml(const c_xml& other) : c_xml(other, true) {
         target->childs.reserve(source->childs.size());
         for (const c_xml& child : source->childs) target->childs.push_back(c_xml(child, true));
         for (std::size_t i = 0; i < source->childs.size(); ++i) {
-            if (!source->childs[i].childs.empty())
-                pending.emplace_back(&source->childs[i], &target->childs[i]);
+            if (!source->childs[i].childs.empty()) pending.emplace_back(&source->childs[i], &target->childs[i]);
         }
     }
 }
@@ -171,14 +170,13 @@ std::int32_t c_xml::FindValueIndex(const std::string& valueName) const {
 }
 
 void c_xml::EraseRekordIfNameNotMatch(std::string elementName) {
-    childs.erase(std::remove_if(childs.begin(), childs.end(),
-                                [&](const c_xml& child) { return child.name != elementName; }),
-                 childs.end());
+    childs.erase(
+        std::remove_if(childs.begin(), childs.end(), [&](const c_xml& child) { return child.name != elementName; }),
+        childs.end());
 }
 
 void c_xml::EraseRekordIfDontHaveChild() {
-    childs.erase(std::remove_if(childs.begin(), childs.end(),
-                                [](const c_xml& child) { return child.childs.empty(); }),
+    childs.erase(std::remove_if(childs.begin(), childs.end(), [](const c_xml& child) { return child.childs.empty(); }),
                  childs.end());
 }
 

@@ -44,9 +44,8 @@ bool AppendFixedQuickly(std::string& text, double value) {
 void AppendFixed(std::string& text, double value) {
     if (AppendFixedQuickly(text, value)) return;
     char digits[330];  // the longest double in fixed notation takes 317
-    char* end = std::isfinite(value)
-                    ? std::to_chars(digits, std::end(digits), value, std::chars_format::fixed, 6).ptr
-                    : digits + std::snprintf(digits, sizeof digits, "%f", value);
+    char* end = std::isfinite(value) ? std::to_chars(digits, std::end(digits), value, std::chars_format::fixed, 6).ptr
+                                     : digits + std::snprintf(digits, sizeof digits, "%f", value);
     text.append(digits, end);
 }
 

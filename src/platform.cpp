@@ -34,9 +34,7 @@ void WaitForConsoleKey() { _getch(); }
 
 int OpenForReading(const char* path) { return _open(path, _O_RDONLY | _O_TEXT); }
 
-long ReadSome(int fd, char* data, std::size_t size) {
-    return _read(fd, data, static_cast<unsigned>(size));
-}
+long ReadSome(int fd, char* data, std::size_t size) { return _read(fd, data, static_cast<unsigned>(size)); }
 
 void CloseFile(int fd) { _close(fd); }
 
@@ -59,9 +57,7 @@ int CreateExclusive(const std::string& path) {
     return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
-long WriteSome(int fd, const char* data, std::size_t size) {
-    return _write(fd, data, static_cast<unsigned>(size));
-}
+long WriteSome(int fd, const char* data, std::size_t size) { return _write(fd, data, static_cast<unsigned>(size)); }
 
 bool RemoveFile(const std::string& path) { return _unlink(path.c_str()) == 0; }
 
@@ -95,8 +91,7 @@ void WaitForConsoleKey() {
         raw.c_cc[VTIME] = 0;
         if (tcsetattr(tty, TCSANOW, &raw) == 0) {
             char key = 0;
-            while (read(tty, &key, 1) < 0 && errno == EINTR) {
-            }
+            while (read(tty, &key, 1) < 0 && errno == EINTR) {}
             tcsetattr(tty, TCSANOW, &saved);
         }
     }

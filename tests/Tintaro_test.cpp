@@ -65,8 +65,8 @@ const std::string kTwoGradients =
     "  <rect />\n";
 
 const std::string kTwoGradientsListing =
-    kSeparator + kHeader +
-    "\nNazwa gradientu: fade\nLiczba punktow: 2\nNazwa gradientu: band\nLiczba punktow: 3\n\n" + kSeparator;
+    kSeparator + kHeader + "\nNazwa gradientu: fade\nLiczba punktow: 2\nNazwa gradientu: band\nLiczba punktow: 3\n\n" +
+    kSeparator;
 
 Lines DefsLinesOf(const std::string& content) {
     ScratchFolder folder;
@@ -77,8 +77,7 @@ Lines DefsLinesOf(const std::string& content) {
 
 TEST(ClearText, RemovesLeadingSpacesOnly) {
     const std::pair<std::string, std::string> cases[] = {
-        {"   <defs", "<defs"}, {"\t<defs", "\t<defs"}, {"  a b  ", "a b  "},
-        {"    ", ""},          {"", ""},                 {" \r", "\r"},
+        {"   <defs", "<defs"}, {"\t<defs", "\t<defs"}, {"  a b  ", "a b  "}, {"    ", ""}, {"", ""}, {" \r", "\r"},
     };
     for (auto [line, want] : cases) {
         ClearText(line);
@@ -93,7 +92,8 @@ TEST(ReadingDefsLines, CollectsFromDefsThroughEndOfDefs) {
         Lines want;
     };
     const Case cases[] = {
-        {"block found, closed, trimmed", "<svg\n  <defs\n   a=\"1\">\n\n     \n  </defs>\n<after\n",
+        {"block found, closed, trimmed",
+         "<svg\n  <defs\n   a=\"1\">\n\n     \n  </defs>\n<after\n",
          {"<defs", "a=\"1\">", "", "", "</defs>"}},
         {"end of defs as the last line without a line feed", "<defs\n</defs>", {"<defs", "</defs>"}},
         {"only the whole trimmed line opens", "<defs>\n<defs id=\"x\">\n\t<defs\n<defs \n<defsx\n", {}},
@@ -146,11 +146,12 @@ TEST(ExportRun, NumberedErrorsWaitOnceAndWriteNothing) {
         {folder.Write("nodefs.svg", "<svg\n<rect/>\n"), kError2},
         {folder.Write("radial.svg", "<defs\n>\n<radialGradient\n>\n<stop\n/>\n</radialGradient>\n</defs>\n"), kError3},
         {folder.Write("childless.svg", "<defs\n>\n<linearGradient\nid=\"a\"/>\n</defs>\n"), kError3},
-        {folder.Write("deep.svg", [] {
-             std::string deep = "<defs\n>\n";
-             for (int i = 0; i < 1000000; ++i) deep += "<g\n>\n";
-             return deep + "</defs>\n";
-         }()),
+        {folder.Write("deep.svg",
+                      [] {
+                          std::string deep = "<defs\n>\n";
+                          for (int i = 0; i < 1000000; ++i) deep += "<g\n>\n";
+                          return deep + "</defs>\n";
+                      }()),
          kError3},
     };
     std::string prefix = (folder.Path() / "out" / "").string();
@@ -188,8 +189,8 @@ TEST(ExportRun, UnclosedBlockIsStillExported) {
     std::string prefix = folder.Prefix();
     RunResult run = Export(svg, &prefix);
     // The last line comes twice: once read, once left over from the failed read.
-    EXPECT_EQ(run.console, kSeparator + kHeader + "\nNazwa gradientu: open\nLiczba punktow: 3\n\n" + kSeparator +
-                               kCreated + "open");
+    EXPECT_EQ(run.console,
+              kSeparator + kHeader + "\nNazwa gradientu: open\nLiczba punktow: 3\n\n" + kSeparator + kCreated + "open");
 }
 
 TEST(ExportRun, FailedWritesShareOneWaitAfterTheStage) {

@@ -107,8 +107,7 @@ TEST(ElementTree, ElementStepsOnLinesOutsideTheLayout) {
         // '/' without '>' leaves the tag open.
         {{"<g", "a=\"1\"/", "b=\"2\"/>", "<next"}, "g[a=1|b=2]"},
         // A tag closed on its first line keeps the '>' in the name and reads on.
-        {{"<linearGradient>", "<stop", "id=\"x\">", "</linearGradient>>"},
-         "linearGradient>[=|id=x]"},
+        {{"<linearGradient>", "<stop", "id=\"x\">", "</linearGradient>>"}, "linearGradient>[=|id=x]"},
         {{"<", "a=\"1\"/>"}, "[a=1]"},
         {{"<defs"}, "defs[]"},
         {{"", "a=\"1\"/>"}, "[a=1]"},
@@ -116,8 +115,7 @@ TEST(ElementTree, ElementStepsOnLinesOutsideTheLayout) {
         {{"<g", ">", "</g> ", "x=\"1\"/>", "</g>"}, "g[=]{/g> [x=1]}"},
         {{"<defs", ">", "</linearGradient>", "x=\"1\"/>", "</defs>"}, "defs[=]{/linearGradient>[x=1]}"},
         // Text between children becomes a child that reads the next lines as records.
-        {{"<g", ">", "<a", "/>", "some text", "y=\"2\">", "</ome text>", "</g>"},
-         "g[=]{a[=] ome text[y=2]}"},
+        {{"<g", ">", "<a", "/>", "some text", "y=\"2\">", "</ome text>", "</g>"}, "g[=]{a[=] ome text[y=2]}"},
         // An empty line while the tag is open is an empty record; at a child's place, an empty name.
         {{"<g", "", "a=\"1\">", "", "/>", "</g>"}, "g[=|a=1]{[=]}"},
         // The list runs out before the tag closes, and before the closing line.
@@ -193,6 +191,8 @@ TEST(ElementTree, FindValueIndexGivesTheFirstMatchOrMinusOne) {
 
 TEST(ElementTree, NameFilterKeepsExactMatchesInOrder) {
     c_xml root = [] {
+        // One element per line, as in a drawing.
+        // clang-format off
         Lines lines = {"<defs", ">",
                        "<linearGradient", "id=\"1\"/>",
                        "<radialGradient", "id=\"2\"/>",
@@ -200,6 +200,7 @@ TEST(ElementTree, NameFilterKeepsExactMatchesInOrder) {
                        "<LinearGradient", "id=\"4\"/>",
                        "<linearGradient", "id=\"5\"/>",
                        "</defs>"};
+        // clang-format on
         return c_xml(lines);
     }();
     root.EraseRekordIfNameNotMatch("linearGradient");
@@ -208,12 +209,15 @@ TEST(ElementTree, NameFilterKeepsExactMatchesInOrder) {
 
 TEST(ElementTree, ChildlessFilterLooksAtChildrenOnly) {
     c_xml root = [] {
+        // One element per line, as in a drawing.
+        // clang-format off
         Lines lines = {"<defs", ">",
                        "<a", "id=\"records only\"/>",
                        "<b", ">", "<s", "/>", "</b>",
                        "<c", "/>",
                        "<d", "/>",
                        "</defs>"};
+        // clang-format on
         return c_xml(lines);
     }();
     root.EraseRekordIfDontHaveChild();
@@ -221,10 +225,13 @@ TEST(ElementTree, ChildlessFilterLooksAtChildrenOnly) {
 }
 
 TEST(ElementTree, ListingsWriteLineEndsBeforeEachLine) {
+    // One element per line, as in a drawing.
+    // clang-format off
     Lines lines = {"<defs", ">",
                    "<linearGradient", "id=\"a\"", "id=\"b\">", "<stop", "/>", "<x", "/>", "</linearGradient>",
                    "<linearGradient", "href=\"#a\">", "<stop", "/>", "</linearGradient>",
                    "</defs>"};
+    // clang-format on
     c_xml root(lines);
     {
         CaptureStdout out;

@@ -34,6 +34,8 @@ const std::string kBand =
 
 // The definitions block of a drawing holding fade and band, as stop elements.
 c_xml FadeAndBand() {
+    // One element per line, as in a drawing.
+    // clang-format off
     std::vector<std::string> lines = {
         "<defs", ">",
         "<linearGradient", "id=\"fade\">",
@@ -46,6 +48,7 @@ c_xml FadeAndBand() {
         "<stop", "style=\"stop-color:#ffffff;stop-opacity:1\"", "offset=\"1\"", "id=\"e\"/>",
         "</linearGradient>",
         "</defs>"};
+    // clang-format on
     return c_xml(lines);
 }
 
@@ -135,11 +138,14 @@ TEST(GGRFile, ValuesRoundAsPrintfDoes) {
 }
 
 TEST(GGRFile, StopsRepeatTheStopBeforeAnUndecodedChild) {
+    // One element per line, as in a drawing.
+    // clang-format off
     std::vector<std::string> lines = {
         "<linearGradient", "id=\"g\">",
         "<stop", "style=\"stop-color:#ff0000;stop-opacity:0.5\"", "offset=\"0.3\"", "id=\"a\"/>",
         "<text", "x=\"1\"/>",
         "</linearGradient>"};
+    // clang-format on
     c_xml gradient(lines);
     std::vector<pt> stops = DecodeStops(gradient);
     ASSERT_EQ(stops.size(), 2u);
@@ -187,11 +193,14 @@ TEST(GGRFile, FileNamesStayInTheTargetFolder) {
 
 TEST(GGRFile, LaterGradientWithTheSameIdWins) {
     ScratchFolder folder;
+    // One element per line, as in a drawing.
+    // clang-format off
     std::vector<std::string> lines = {
         "<defs", ">",
         "<linearGradient", "id=\"twin\">", "<stop", "/>", "</linearGradient>",
         "<linearGradient", "id=\"twin\">", "<stop", "/>", "<stop", "/>", "</linearGradient>",
         "</defs>"};
+    // clang-format on
     c_xml root(lines);
     CaptureStdout out;
     CreateGGRFile(root, 0, folder.Prefix());
@@ -222,8 +231,8 @@ TEST(GGRFile, WriteFailuresAreReportedAndLeaveNothingBehind) {
     std::string missing = (folder.Path() / "missing" / "").string();
     EXPECT_FALSE(CreateGGRFile(root, 1, missing));
     EXPECT_EQ(out.Text(), "\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " + folder.Prefix() +
-                              "fade.ggr" + "\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " +
-                              missing + "band.ggr");
+                              "fade.ggr" + "\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " + missing +
+                              "band.ggr");
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"fade.ggr"});
     EXPECT_TRUE(fs::is_directory(folder.Path() / "fade.ggr"));
     EXPECT_TRUE(fs::is_empty(folder.Path() / "fade.ggr"));

@@ -80,10 +80,7 @@ TEST(ConsoleWord, SkipsBlanksAndTakesAtMost255Characters) {
         std::string word;
     };
     const Case cases[] = {
-        {"  \t\n\npath.svg rest", "path.svg"},
-        {"path.svg", "path.svg"},
-        {"", ""},
-        {" \n\t ", ""},
+        {"  \t\n\npath.svg rest", "path.svg"},          {"path.svg", "path.svg"}, {"", ""}, {" \n\t ", ""},
         {std::string(300, 'a'), std::string(255, 'a')},
     };
     for (const Case& c : cases) {

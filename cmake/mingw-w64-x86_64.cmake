@@ -19,4 +19,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Static run-time libraries: the .exe needs no DLL beyond the system's.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+# Debian 12 has wine64 beside wine; newer Wine has one wine for both.
+find_program(TINTARO_WINE NAMES wine64 wine PATHS /usr/lib/wine DOC "Wine, to run the tests of the Windows build")
+if(TINTARO_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TINTARO_WINE})
+endif()

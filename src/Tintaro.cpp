@@ -34,50 +34,6 @@ std::size_t LeadingBlanks(std::string_view line) {
     return blanks;
 }
 
-// The defs lines of a file, read one at a time and trimmed as ClearText does:
-// none before the line "<defs", each one through "</defs>", and the leftover
-// of a failed read. Lines are views into the file's buffer, never copied.
-class DefsLines {
-public:
-    // Reads up to the first defs line, if there is one.
-    explicit DefsLines(InputFile& file) : file_(file) { firstReady_ = Read(); }
-
-    // Whether the file has no defs line at all; asked before the first Next.
-    bool Empty() const { return !firstReady_; }
-
-    // The next defs line, valid until the next call; false after the last.
-    bool Next(std::string_view& line) {
-        if (firstReady_) {
-            firstReady_ = false;
-        } else if (!Read()) {
-            return false;
-        }
-        line = line_;
-        return true;
-    }
-
-private:
-    bool Read() {
-        while (!done_) {
-            // A failed read leaves raw_ as the stream leaves a line: empty, or
-            // the last line again once the end was met.
-            bool read = file_.ReadLine(raw_);
-            line_ = raw_.substr(LeadingBlanks(raw_));
-            collecting_ = collecting_ || line_ == "<defs";
-            done_ = !read || line_ == "</defs>";
-            if (collecting_) return true;
-        }
-        return false;
-    }
-
-    InputFile& file_;
-    std::string_view raw_;
-    std::string_view line_;
-    bool collecting_ = false;
-    bool done_ = false;
-    bool firstReady_ = false;
-};
-
 // What the two filters below keep; applied while building as well, so that the
 // other elements of a large block never pile up in memory.
 bool IsExportedGradient(const c_xml& child) { return child.name == "linearGradient" && !child.childs.empty(); }
@@ -137,12 +93,29 @@ void RunInteractive() {
 
 void ClearText(std::string& line) { line.erase(0, LeadingBlanks(line)); }
 
-std::vector<std::string> ReadDefsLines(InputFile& file) {
-    std::vector<std::string> lines;
-    DefsLines defsLines(file);
-    std::string_view line;
-    while (defsLines.Next(line)) lines.emplace_back(line);
-    return lines;
+DefsLines::DefsLines(InputFile& file) : file_(file) { firstReady_ = Read(); }
+
+bool DefsLines::Next(std::string_view& line) {
+    if (firstReady_) {
+        firstReady_ = false;
+    } else if (!Read()) {
+        return false;
+    }
+    line = line_;
+    return true;
+}
+
+bool DefsLines::Read() {
+    while (!done_) {
+        // A failed read leaves raw_ as the stream leaves a line: empty, or
+        // the last line again once the end was met.
+        bool read = file_.ReadLine(raw_);
+        line_ = raw_.substr(LeadingBlanks(raw_));
+        collecting_ = collecting_ || line_ == "<defs";
+        done_ = !read || line_ == "</defs>";
+        if (collecting_) return true;
+    }
+    return false;
 }
 
 void ExportGradient(const char* path) { ExportRun(path, nullptr); }

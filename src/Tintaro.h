@@ -2,15 +2,37 @@
 #pragma once
 
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform.h"
 
 // Removes the line's leading spaces in place (spaces only; a tab stays).
 void ClearText(std::string& line);
 
-// The trimmed lines from the line "<defs" through the line "</defs>".
-std::vector<std::string> ReadDefsLines(InputFile& file);
+// The defs lines of a file, read one at a time and trimmed as ClearText does:
+// none before the line "<defs", each one through "</defs>", and the leftover
+// of a failed read. Lines are views into the file's buffer, never copied.
+class DefsLines {
+public:
+    // Reads up to the first defs line, if there is one.
+    explicit DefsLines(InputFile& file);
+
+    // Whether the file has no defs line at all; asked before the first Next.
+    bool Empty() const { return !firstReady_; }
+
+    // The next defs line, valid until the next call; false after the last.
+    bool Next(std::string_view& line);
+
+private:
+    bool Read();
+
+    InputFile& file_;
+    std::string_view raw_;
+    std::string_view line_;
+    bool collecting_ = false;
+    bool done_ = false;
+    bool firstReady_ = false;
+};
 
 // Lists the linear gradients of one SVG file and writes each as a .ggr file,
 // in the current folder, or with prefix in front of every file name.

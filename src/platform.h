@@ -1,5 +1,6 @@
 // The few console and file-system calls that differ between Windows and POSIX.
-// Everything platform-specific stays behind this header.
+// Everything platform-specific stays behind this header: platform.cpp holds
+// the portable parts, platform_posix.cpp and platform_windows.cpp the rest.
 #pragma once
 
 #include <cstddef>
@@ -38,8 +39,7 @@ public:
 
     // False when the path cannot be opened and read as a file (a directory included).
     bool Open(const char* path);
-    bool ReadLine(std::string& line);
-    // The same without copying: the view stays valid until the next read.
+    // The next line without copying: the view stays valid until the next read.
     bool ReadLine(std::string_view& line);
     void Close();
 
@@ -54,11 +54,27 @@ private:
     std::size_t end_ = 0;
 };
 
-// The line end that text-mode files hold on this platform.
-extern const char* const kTextFileLineEnd;
-
 // Writes the whole text as the file at path, with the platform's text-mode line
 // ends. A new file is created exclusively and written directly; an existing one
 // is replaced through a temporary file in the same folder. On failure nothing
 // partial is left behind and an existing file stays as it was.
 bool WriteFileReplacing(const std::string& path, const std::string& text);
+
+// What each platform source provides to the portable parts.
+namespace os {
+
+// The console key wait itself.
+void WaitForConsoleKey();
+// A descriptor open for reading the file at path, or -1.
+int OpenForReading(const char* path);
+// Like read(2): bytes read, 0 at the end, negative on an error.
+long ReadSome(int fd, char* data, std::size_t size);
+// Like write(2): bytes written, negative on an error.
+long WriteSome(int fd, const char* data, std::size_t size);
+void CloseFile(int fd);
+bool IsSeparator(char c);
+
+// Portable, for the platform sources: the whole text written to fd.
+bool WriteAll(int fd, const std::string& text);
+
+}  // namespace os

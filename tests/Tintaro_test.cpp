@@ -72,7 +72,11 @@ Lines DefsLinesOf(const std::string& content) {
     ScratchFolder folder;
     InputFile file;
     EXPECT_TRUE(file.Open(folder.Write("in.svg", content).c_str()));
-    return ReadDefsLines(file);
+    Lines lines;
+    DefsLines defsLines(file);
+    std::string_view line;
+    while (defsLines.Next(line)) lines.emplace_back(line);
+    return lines;
 }
 
 TEST(ClearText, RemovesLeadingSpacesOnly) {
@@ -106,12 +110,8 @@ TEST(ReadingDefsLines, CollectsFromDefsThroughEndOfDefs) {
         {"<defs as the last line with a line feed", "<defs\n", {"<defs", ""}},
         {"CR LF line ends read like LF", "<svg\r\n <defs\r\n>\r\n </defs>\r\n", {"<defs", ">", "</defs>"}},
         {"only one CR is removed", "<defs\r\r\n</defs>\r\n", {}},
-#ifdef _WIN32
-        // Text mode removes a CR only in front of a LF.
-        {"leftover line keeps its CRs", "<defs\r\n<g\r\r", {"<defs", "<g\r\r", "<g\r\r"}},
-#else
         {"leftover line keeps its remaining CR", "<defs\r\n<g\r\r", {"<defs", "<g\r", "<g\r"}},
-#endif
+        {"a 0x1A byte is an ordinary byte", "<defs\n\x1a\n</defs>\n", {"<defs", "\x1a", "</defs>"}},
     };
     for (const Case& c : cases) EXPECT_EQ(DefsLinesOf(c.content), c.want) << c.label;
 }

@@ -38,37 +38,17 @@ TEST(InputFile, OnlyReadableFilesOpen) {
     EXPECT_TRUE(file.Open(folder.Write("a.svg", "x").c_str()));
 }
 
-TEST(InputFile, ReadsLinesLikeGetline) {
+TEST(InputFile, ReadsLinesInPlace) {
     ScratchFolder folder;
     // Longer than one read chunk, so a line spans two reads.
     std::string longLine(200000, 'x');
     InputFile file;
-    ASSERT_TRUE(file.Open(folder.Write("a.svg", "one\r\n\n" + longLine + "\r\nlast").c_str()));
-    std::string line = "stale";
-    EXPECT_TRUE(file.ReadLine(line));
-    EXPECT_EQ(line, "one");
-    EXPECT_TRUE(file.ReadLine(line));
-    EXPECT_EQ(line, "");
-    EXPECT_TRUE(file.ReadLine(line));
-    EXPECT_EQ(line, longLine);
-    EXPECT_TRUE(file.ReadLine(line));
-    EXPECT_EQ(line, "last");
-    EXPECT_FALSE(file.ReadLine(line));
-    EXPECT_EQ(line, "last");
-}
-
-TEST(InputFile, ViewsStayValidUntilTheNextRead) {
-    ScratchFolder folder;
-    std::string longLine(100000, 'y');
-    InputFile file;
-    ASSERT_TRUE(file.Open(folder.Write("a.svg", "short\n" + longLine + "\ntail").c_str()));
+    ASSERT_TRUE(file.Open(folder.Write("a.svg", "one\r\n\n" + longLine + "\r\nshort\ntail").c_str()));
     std::string_view line;
-    ASSERT_TRUE(file.ReadLine(line));
-    EXPECT_EQ(line, "short");
-    ASSERT_TRUE(file.ReadLine(line));
-    EXPECT_EQ(line, longLine);
-    ASSERT_TRUE(file.ReadLine(line));
-    EXPECT_EQ(line, "tail");
+    for (std::string_view want : {"one", "", longLine.c_str(), "short", "tail"}) {
+        ASSERT_TRUE(file.ReadLine(line));
+        EXPECT_EQ(line, want);
+    }
     // The end was met: the leftover line is still readable.
     EXPECT_FALSE(file.ReadLine(line));
     EXPECT_EQ(line, "tail");

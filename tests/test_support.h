@@ -74,7 +74,11 @@ inline std::string WithPlatformLineEndsForTest(const std::string& text) {
     std::string converted;
     for (char c : text) {
         if (c == '\n') {
-            converted += kTextFileLineEnd;
+#ifdef _WIN32
+            converted += "\r\n";
+#else
+            converted += '\n';
+#endif
         } else {
             converted += c;
         }

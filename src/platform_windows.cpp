@@ -1,0 +1,78 @@
+// The platform layer on Windows.
+#include <conio.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+
+#include "platform.h"
+
+namespace {
+
+// Files are written in binary mode with the line ends converted here, so that
+// the whole text still goes out in one write.
+std::string WithPlatformLineEnds(const std::string& text) {
+    std::string converted;
+    converted.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') converted += '\r';
+        converted += c;
+    }
+    return converted;
+}
+
+int CreateExclusive(const std::string& path) {
+    return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+// A unique temporary file in the target's folder; -1 when none can be made.
+int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        tempPath = target.substr(0, target.find_last_of("\\/") + 1) + ".tintaro-" +
+                   std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
+        int fd = CreateExclusive(tempPath);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Writes and closes fd; on any failure the file at path is removed again.
+bool FillOrRemove(int fd, const std::string& path, const std::string& text) {
+    bool written = os::WriteAll(fd, text);
+    bool closed = _close(fd) == 0;
+    if (written && closed) return true;
+    _unlink(path.c_str());
+    return false;
+}
+
+}  // namespace
+
+void os::WaitForConsoleKey() { _getch(); }
+
+// Binary mode: the bytes as they are, as on POSIX (a 0x1A byte is no end of
+// file, and the line reader drops the CR of a CR LF itself).
+int os::OpenForReading(const char* path) { return _open(path, _O_RDONLY | _O_BINARY); }
+
+long os::ReadSome(int fd, char* data, std::size_t size) { return _read(fd, data, static_cast<unsigned>(size)); }
+
+long os::WriteSome(int fd, const char* data, std::size_t size) { return _write(fd, data, static_cast<unsigned>(size)); }
+
+void os::CloseFile(int fd) { _close(fd); }
+
+bool os::IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool WriteFileReplacing(const std::string& path, const std::string& text) {
+    const std::string content = WithPlatformLineEnds(text);
+    int fd = CreateExclusive(path);
+    if (fd >= 0) return FillOrRemove(fd, path, content);
+    if (errno != EEXIST) return false;
+    std::string tempPath;
+    fd = CreateTemporaryBeside(path, tempPath);
+    if (fd < 0) return false;
+    if (!FillOrRemove(fd, tempPath, content)) return false;
+    if (MoveFileExA(tempPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    _unlink(tempPath.c_str());
+    return false;
+}

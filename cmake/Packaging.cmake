@@ -1,6 +1,9 @@
 # Installation rules and packages.
 #   Linux:   cmake --install, or cpack for a .tar.gz and a .deb
 #   Windows: cpack in the cross build for a .zip
+set(TINTARO_MAINTAINER "Tintaro team <tintaro-team@example.org>" CACHE STRING
+  "Maintainer of the packages, as \"Name <address>\"")
+
 if(WIN32)
   # One folder: the program writes its .ggr files beside itself.
   install(TARGETS tintaro RUNTIME DESTINATION .)
@@ -10,16 +13,36 @@ else()
   set(CMAKE_INSTALL_DOCDIR "share/doc/tintaro" CACHE PATH "Documentation (DATAROOTDIR/doc/tintaro)")
   include(GNUInstallDirs)
   install(TARGETS tintaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES doc/tintaro.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  # Debian wants the manual page and the changelog compressed, without a
+  # time stamp in the gzip header, so that builds are reproducible.
+  find_program(TINTARO_GZIP gzip REQUIRED)
+  set(packaging_dir ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+  set(compressed)
+  foreach(pair "doc/tintaro.1|tintaro.1.gz" "doc/changelog|changelog.gz")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 source)
+    list(GET pair 1 output)
+    add_custom_command(OUTPUT ${packaging_dir}/${output}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${packaging_dir}
+      COMMAND ${TINTARO_GZIP} -9nc ${PROJECT_SOURCE_DIR}/${source} > ${packaging_dir}/${output}
+      DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+      VERBATIM)
+    list(APPEND compressed ${packaging_dir}/${output})
+  endforeach()
+  add_custom_target(tintaro_compressed_docs ALL DEPENDS ${compressed})
+  install(FILES ${packaging_dir}/tintaro.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${packaging_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME tintaro)
 set(CPACK_PACKAGE_VENDOR "Tintaro team")
+set(CPACK_PACKAGE_CONTACT "${TINTARO_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Exports the linear gradients of an SVG drawing as GIMP gradient files")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "export SVG linear gradients as GIMP gradient files")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Tintaro reads the definitions block of an SVG drawing, lists its linear\n gradients and writes each of them as a GIMP gradient file (.ggr).")
+  "Tintaro reads the definitions block of an SVG drawing, lists its linear\ngradients and writes each of them as a GIMP gradient file (.ggr).")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
@@ -31,8 +54,9 @@ else()
   set(CPACK_GENERATOR TGZ DEB)
   set(CPACK_PACKAGE_FILE_NAME tintaro-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tintaro team")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TINTARO_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   find_program(TINTARO_DPKG_SHLIBDEPS dpkg-shlibdeps)
   if(TINTARO_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,7 +1,9 @@
 #include "Tintaro.h"
 
+#include <filesystem>
 #include <iostream>
 #include <string_view>
+#include <system_error>
 
 #include "element_tree.h"
 #include "ggr_writer.h"
@@ -81,6 +83,35 @@ void WritePrompt() {
                  " in to the files stored in the program folder (do not use spaces)";
 }
 
+constexpr const char* kUsage =
+    "Tintaro " TINTARO_VERSION
+    ": PL: eksport gradientow liniowych z plikow svg do plikow GIMP (.ggr)\n"
+    "                EN: exports the linear gradients of svg drawings as GIMP gradient files (.ggr)\n"
+    "\n"
+    "  tintaro FILE.svg [FILE.svg ...]\n"
+    "      PL: zapisuje pliki .ggr w folderze programu (w biezacym, gdy program uruchomiono z PATH)\n"
+    "      EN: writes the .ggr files into the program's folder (the current one when started from PATH)\n"
+    "  tintaro\n"
+    "      PL: pyta o sciezke pliku svg i zapisuje pliki .ggr w biezacym folderze\n"
+    "      EN: asks for the path of an svg file and writes the .ggr files into the current folder\n"
+    "  tintaro --help | -h       PL: ta pomoc              EN: this help\n"
+    "  tintaro --version | -V    PL: wersja programu       EN: the program's version\n"
+    "\n"
+    "PL: Wiecej: man tintaro albo README.md. EN: More: man tintaro or README.md.\n";
+
+// --help or --version given alone prints its text, unless a file of that name
+// exists: such a file is converted like any other.
+bool AnsweredOption(int argc, char* argv[]) {
+    if (argc != 2) return false;
+    std::string_view argument = argv[1];
+    bool help = argument == "--help" || argument == "-h";
+    bool version = argument == "--version" || argument == "-V";
+    std::error_code error;
+    if ((!help && !version) || std::filesystem::exists(argv[1], error)) return false;
+    std::cout << (help ? kUsage : "tintaro " TINTARO_VERSION "\n");
+    return true;
+}
+
 void RunInteractive() {
     WriteBanner();
     WritePrompt();
@@ -123,6 +154,7 @@ void ExportGradient(const char* path) { ExportRun(path, nullptr); }
 void ExportGradient(const char* path, std::string prefix) { ExportRun(path, &prefix); }
 
 int TintaroMain(int argc, char* argv[]) {
+    if (AnsweredOption(argc, argv)) return 0;
     std::string programFolder = ProgramFolderPrefix(argc > 0 ? argv[0] : nullptr);
     for (int i = 1; i < argc; ++i) ExportGradient(argv[i], programFolder);
     if (argc < 2) RunInteractive();

@@ -3,10 +3,11 @@ inputs the program must read the same way on every platform."""
 
 import locale
 import os
+import shutil
 import unittest
 
-from tintaro_run import (BANNER, ERROR_1, ERROR_2, ERROR_3, GRADIENTS_FILES, GRADIENTS_RUN, SandboxCase,
-                         created, files_in, fixture, listing, read_bytes, write_bytes)
+from tintaro_run import (BANNER, ERROR_1, ERROR_2, ERROR_3, GRADIENTS_FILES, GRADIENTS_RUN, USAGE_START, VERSION_LINE,
+                         SandboxCase, created, files_in, fixture, listing, read_bytes, write_bytes)
 
 STOP_COUNTS_RUN = (listing((b"one", 1), (b"two", 2), (b"three", 3), (b"five", 5))
                    + created(b"one") + created(b"two") + created(b"three") + created(b"five"))
@@ -14,8 +15,7 @@ STOP_COUNTS_NAMES = {"one.ggr", "two.ggr", "three.ggr", "five.ggr"}
 
 
 def comma_locale():
-    """An installed locale with a decimal comma, or a plausible name if none is:
-    the program must not depend on the environment either way."""
+    """An installed locale with a decimal comma, or None."""
     saved = locale.setlocale(locale.LC_NUMERIC)
     try:
         for name in ("de_DE.UTF-8", "pl_PL.UTF-8", "fr_FR.UTF-8", "de_DE.utf8", "pl_PL.utf8", "fr_FR.utf8"):
@@ -27,7 +27,7 @@ def comma_locale():
                 return name
     finally:
         locale.setlocale(locale.LC_NUMERIC, saved)
-    return "de_DE.UTF-8"
+    return None
 
 
 class ArgumentModeTest(SandboxCase):
@@ -89,6 +89,8 @@ class ArgumentModeTest(SandboxCase):
 
     def test_comma_locale_changes_nothing(self):
         comma = comma_locale()
+        if comma is None:
+            self.skipTest("no locale with a decimal comma is installed (CI generates de_DE.UTF-8)")
         env = dict(os.environ, LANG=comma, LC_ALL=comma, LC_NUMERIC=comma)
         plain = dict(os.environ, LC_ALL="C")
         comma_out = self.run_args(fixture("gradients.svg"), fixture("stop_counts.svg"), env=env)
@@ -101,6 +103,29 @@ class ArgumentModeTest(SandboxCase):
         self.assertEqual(comma_out, plain_out)
         self.assertEqual(comma_files, files_in(plain_dir))
         self.assertEqual({name: comma_files[name] for name in GRADIENTS_FILES}, GRADIENTS_FILES)
+
+
+class OptionTest(SandboxCase):
+
+    def test_help_and_version_alone(self):
+        for option, expected in (("--help", USAGE_START), ("-h", USAGE_START),
+                                 ("--version", VERSION_LINE), ("-V", VERSION_LINE)):
+            with self.subTest(option):
+                out = self.run_args(option)
+                self.assertRegex(out, expected)
+                self.assertFolder(self.program_dir, {})
+                self.assertFolder(self.cwd, {})
+        usage = self.run_args("--help")
+        for mentioned in (b"tintaro FILE.svg", b"program's folder", b"current folder", b"man tintaro"):
+            self.assertIn(mentioned, usage)
+
+    def test_options_are_files_otherwise(self):
+        # A file of that name is still converted; with another argument, each is a path.
+        shutil.copy(fixture("gradients.svg"), os.path.join(self.cwd, "--help"))
+        self.assertEqual(self.run_args("--help"), GRADIENTS_RUN)
+        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+        self.new_sandbox()
+        self.assertEqual(self.run_args("--version", "-h"), ERROR_1 + ERROR_1)
 
 
 class InteractiveModeTest(SandboxCase):

@@ -11,7 +11,8 @@ import termios
 import time
 import unittest
 
-from tintaro_run import (BANNER, ERROR_1, GRADIENTS_RUN, TIMEOUT, BIN, SandboxCase, error_4, fixture, listing)
+from tintaro_run import (BANNER, ERROR_1, GRADIENTS_RUN, TIMEOUT, USAGE_START, BIN, SandboxCase, error_4, fixture,
+                         listing)
 
 KEY = b"k"
 STDIN_DATA = b"left for whoever reads standard input next\n"
@@ -133,6 +134,7 @@ class KeyWaitTest(SandboxCase):
         cases = [
             ("argument mode, no error: no wait", None, [gradients], STDIN_DATA, [], GRADIENTS_RUN, True),
             ("argument mode, missing file", None, [missing], STDIN_DATA, [ERROR_1], ERROR_1, True),
+            ("--help: no wait", None, ["--help"], STDIN_DATA, [], None, True),
             ("argument mode, two missing files", None, [missing, missing], STDIN_DATA,
              [ERROR_1, ERROR_1 + ERROR_1], ERROR_1 + ERROR_1, True),
             ("argument mode, two write failures: one wait after them", os.path.join(no_folder, "tintaro"),
@@ -151,7 +153,10 @@ class KeyWaitTest(SandboxCase):
                         run.press_key()
                     code, errors = run.finish()
                     self.assertEqual((code, errors), (0, b""))
-                    self.assertEqual(run.out, whole)
+                    if whole is None:
+                        self.assertRegex(run.out, USAGE_START)
+                    else:
+                        self.assertEqual(run.out, whole)
                     self.assertEqual(run.echoed(), b"")
                     self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
                     if stdin_unread:

@@ -12,6 +12,7 @@ CTest runs each suite; by hand, from this folder:
 """
 
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -52,6 +53,11 @@ BANNER = (
     b"EN: Enter, if grace location and file name for svg, whose program will export the gradients"
     b" in to the files stored in the program folder (do not use spaces)"
 )
+
+# The version is CMake's project version; CTest passes it on.
+_VERSION = re.escape(os.environ["TINTARO_VERSION"]) if "TINTARO_VERSION" in os.environ else r"\d+\.\d+\.\d+"
+VERSION_LINE = re.compile((r"\Atintaro " + _VERSION + r"\n\Z").encode())
+USAGE_START = re.compile((r"\ATintaro " + _VERSION + r": PL: ").encode())
 
 ERROR_1 = b"ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg"
 ERROR_2 = b"ERROR nr. 2: Cos nie tak z plikiem"

@@ -60,7 +60,6 @@ std::size_t CountChilds(const c_xml& element, bool (*keep)(const c_xml&)) {
 
 bool IsLinearGradient(const c_xml& element) { return element.name == "linearGradient"; }
 bool HasChilds(const c_xml& element) { return !element.childs.empty(); }
-bool IsExported(const c_xml& element) { return IsLinearGradient(element) && HasChilds(element); }
 
 // Lines handed out one at a time, as the export run reads them; counts how
 // many were asked for.
@@ -181,11 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Built from lines taken one at a time: the same tree, and with the
     // export filter the same as filtering afterwards.
     Feed plainFeed(input);
-    const c_xml streamed([&](std::string_view& line) { return plainFeed.Next(line); }, nullptr);
+    const c_xml streamed([&](std::string_view& line) { return plainFeed.Next(line); });
     fuzz::Check(plainFeed.taken == used, "a build from a line source took another number of lines");
     fuzz::Check(SameTree(root, streamed), "a build from a line source differs");
     Feed filteredFeed(input);
-    const c_xml filtered([&](std::string_view& line) { return filteredFeed.Next(line); }, IsExported);
+    const c_xml filtered([&](std::string_view& line) { return filteredFeed.Next(line); }, "linearGradient");
     fuzz::Check(filteredFeed.taken == used, "a filtered build took another number of lines");
 
     root.WriteChildsValue("id");

@@ -36,17 +36,15 @@ std::size_t LeadingBlanks(std::string_view line) {
     return blanks;
 }
 
-// What the two filters below keep; applied while building as well, so that the
-// other elements of a large block never pile up in memory.
-bool IsExportedGradient(const c_xml& child) { return child.name == "linearGradient" && !child.childs.empty(); }
-
 void ExportRun(const char* path, const std::string* prefix) {
     InputFile file;
     if (!file.Open(path)) return Fail("ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg");
     DefsLines defsLines(file);
     if (defsLines.Empty()) return Fail("ERROR nr. 2: Cos nie tak z plikiem");
 
-    c_xml root([&defsLines](std::string_view& line) { return defsLines.Next(line); }, IsExportedGradient);
+    // The build already leaves out what the two filters below remove, so that
+    // the other elements of a large block are never held in memory.
+    c_xml root([&defsLines](std::string_view& line) { return defsLines.Next(line); }, "linearGradient");
     file.Close();
     root.EraseRekordIfNameNotMatch("linearGradient");
     root.EraseRekordIfDontHaveChild();

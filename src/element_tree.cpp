@@ -17,19 +17,25 @@ bool IsClosingLine(std::string_view line, std::string_view name) {
            line.substr(2, name.size()) == name;
 }
 
+// The name and the value of a record, cut around the line's first '='.
+std::pair<std::string_view, std::string_view> CutRecord(std::string_view line) {
+    std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return {};
+    std::size_t after = line.size() - equals - 1;
+    return {line.substr(0, equals), after > 2 ? line.substr(equals + 2, after - 2) : std::string_view()};
+}
+
 }  // namespace
 
-val::val(std::string_view line) {
-    std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) return;
-    name.assign(line.substr(0, equals));
-    std::size_t after = line.size() - equals - 1;
-    if (after > 2) value.assign(line.substr(equals + 2, after - 2));
-}
+// The strings are made directly from their parts: no empty string is made
+// first and then assigned to.
+val::val(std::string_view line) : val(CutRecord(line)) {}
+
+val::val(std::pair<std::string_view, std::string_view> parts) : name(parts.first), value(parts.second) {}
 
 // Takes the lines on demand, never more than one ahead, so that every line it
 // took was used. The records of the opening tag being read gather in one
-// reused list, so that each element gets its own in a single allocation.
+// reused list and are moved into the element, in a single allocation.
 struct c_xml::Builder {
     explicit Builder(const LineSource& source) : nextLine(source) {}
 
@@ -38,6 +44,8 @@ struct c_xml::Builder {
     bool taken = true;
     bool exhausted = false;
     std::vector<val> records;
+    // The names of the open elements inside an element that is read past.
+    std::vector<std::string> skippedNames;
 
     // Gives the first line not yet used; false when the lines ran out.
     bool Peek(std::string_view& line) {
@@ -49,43 +57,60 @@ struct c_xml::Builder {
         return !taken;
     }
     void Take() { taken = true; }
+
+    // Reads an element's first line into name and its attribute lines into
+    // the records (when they are kept); true when the opening tag was closed
+    // by '>' alone, so that children follow.
+    bool ReadOpeningTag(std::string& name, bool keepRecords) {
+        std::string_view line;
+        if (!Peek(line)) return false;
+        name = std::string(line.substr(std::min<std::size_t>(1, line.size())));
+        Take();
+        records.clear();
+        while (Peek(line)) {
+            bool closed = EndsWith(line, '>');
+            if (closed) line.remove_suffix(1);
+            bool empty = EndsWith(line, '/');
+            if (empty) line.remove_suffix(1);
+            if (keepRecords) records.emplace_back(line);
+            Take();
+            if (closed) return !empty;
+        }
+        return false;
+    }
+
+    void MoveRecords(std::vector<val>& values) {
+        values.reserve(records.size());
+        std::move(records.begin(), records.end(), std::back_inserter(values));
+    }
+
+    // Reads past one element and everything inside it, by the same line rules,
+    // keeping nothing but the names of the elements still open.
+    void SkipElement() {
+        std::size_t open = 0;
+        std::string_view line;
+        do {
+            if (open > 0 && IsClosingLine(line, skippedNames[open - 1])) {
+                Take();
+                --open;
+                continue;
+            }
+            if (open == skippedNames.size()) skippedNames.emplace_back();
+            if (ReadOpeningTag(skippedNames[open], false)) ++open;
+        } while (open > 0 && Peek(line));
+    }
 };
 
 c_xml::c_xml(const c_xml& other, bool) : name(other.name), values(other.values) {}
 
-// Reads the element's first line and its attribute lines; true when the
-// opening tag was closed by '>' alone, so that children follow.
-bool c_xml::ReadOpeningTag(Builder& builder) {
-    std::string_view line;
-    if (!builder.Peek(line)) return false;
-    name = line.substr(std::min<std::size_t>(1, line.size()));
-    builder.Take();
-    builder.records.clear();
-    bool withChilds = false;
-    while (builder.Peek(line)) {
-        bool closed = EndsWith(line, '>');
-        if (closed) line.remove_suffix(1);
-        bool empty = EndsWith(line, '/');
-        if (empty) line.remove_suffix(1);
-        builder.records.emplace_back(line);
-        builder.Take();
-        if (closed) {
-            withChilds = !empty;
-            break;
-        }
-    }
-    values.reserve(builder.records.size());
-    std::move(builder.records.begin(), builder.records.end(), std::back_inserter(values));
-    return withChilds;
-}
-
-void c_xml::Build(Builder& builder, ChildFilter keepChild) {
+void c_xml::Build(Builder& builder, const std::string_view* keptChildName) {
     // The elements whose closing line is still ahead, innermost last.
     std::vector<c_xml*> open;
-    if (ReadOpeningTag(builder)) open.push_back(this);
-    // A direct child is complete once the build is back at this element.
-    auto offerLastChild = [&] {
-        if (keepChild != nullptr && !childs.empty() && !keepChild(childs.back())) childs.pop_back();
+    bool withChilds = builder.ReadOpeningTag(name, true);
+    builder.MoveRecords(values);
+    if (withChilds) open.push_back(this);
+    auto dropLastIfChildless = [&] {
+        if (keptChildName != nullptr && childs.back().childs.empty()) childs.pop_back();
     };
     std::string_view line;
     while (!open.empty() && builder.Peek(line)) {
@@ -93,17 +118,26 @@ void c_xml::Build(Builder& builder, ChildFilter keepChild) {
         if (IsClosingLine(line, parent.name)) {
             builder.Take();
             open.pop_back();
-            if (open.size() == 1) offerLastChild();
+            if (open.size() == 1) dropLastIfChildless();
+            continue;
+        }
+        bool directChild = open.size() == 1;
+        if (directChild && keptChildName != nullptr &&
+            line.substr(std::min<std::size_t>(1, line.size())) != *keptChildName) {
+            builder.SkipElement();
             continue;
         }
         c_xml& child = parent.childs.emplace_back(c_xml());
-        if (child.ReadOpeningTag(builder)) {
-            open.push_back(&child);
-        } else if (open.size() == 1) {
-            offerLastChild();
+        bool childWithChilds = builder.ReadOpeningTag(child.name, true);
+        // A direct child without children would be removed at once.
+        if (directChild && keptChildName != nullptr && !childWithChilds) {
+            childs.pop_back();
+            continue;
         }
+        builder.MoveRecords(child.values);
+        if (childWithChilds) open.push_back(&child);
     }
-    if (open.size() > 1) offerLastChild();
+    if (open.size() > 1) dropLastIfChildless();
 }
 
 c_xml::c_xml(std::vector<std::string>& lines) {
@@ -118,9 +152,14 @@ c_xml::c_xml(std::vector<std::string>& lines) {
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(used));
 }
 
-c_xml::c_xml(const LineSource& nextLine, ChildFilter keepChild) {
+c_xml::c_xml(const LineSource& nextLine) {
     Builder builder(nextLine);
-    Build(builder, keepChild);
+    Build(builder, nullptr);
+}
+
+c_xml::c_xml(const LineSource& nextLine, std::string_view keptChildName) {
+    Builder builder(nextLine);
+    Build(builder, &keptChildName);
 }
 
 c_xml::c_xml(const c_xml& other) : c_xml(other, true) {

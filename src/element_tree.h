@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // One attribute record, cut around the first '=' of its line: the character
@@ -16,6 +17,9 @@ public:
     std::string value;
 
     explicit val(std::string_view line);
+
+private:
+    explicit val(std::pair<std::string_view, std::string_view> parts);
 };
 
 // One element with its records and children, held by value. Building, copying
@@ -28,16 +32,17 @@ public:
 
     // Gives the next line, valid until the next call; false when there is none.
     using LineSource = std::function<bool(std::string_view& line)>;
-    // Whether a finished direct child stays in the tree.
-    using ChildFilter = bool (*)(const c_xml& child);
 
     // Builds the element that starts at the first line and removes every line
     // it used from the front of the list. The list holds at least one line.
     explicit c_xml(std::vector<std::string>& lines);
     // The same build over lines taken one at a time, so that they need not all
-    // be held at once. A direct child that keepChild (if not null) rejects is
-    // dropped as soon as it is complete, so that its subtree never piles up.
-    c_xml(const LineSource& nextLine, ChildFilter keepChild);
+    // be held at once.
+    explicit c_xml(const LineSource& nextLine);
+    // The same as building over those lines and then removing the direct
+    // children not named keptChildName and those without children, but the
+    // removed ones are never stored: their lines are read past.
+    c_xml(const LineSource& nextLine, std::string_view keptChildName);
 
     c_xml(const c_xml& other);
     c_xml(c_xml&& other) noexcept = default;
@@ -61,6 +66,5 @@ private:
     struct Builder;
     c_xml() = default;
     c_xml(const c_xml& other, bool withoutChilds);
-    void Build(Builder& builder, ChildFilter keepChild);
-    bool ReadOpeningTag(Builder& builder);
+    void Build(Builder& builder, const std::string_view* keptChildName);
 };

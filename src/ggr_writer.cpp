@@ -60,6 +60,15 @@ void AppendSegment(std::string& text, std::string_view lineEnd, const pt& left, 
     text += lineEnd;
 }
 
+// An element that is no stop: a stop made from it keeps the starting values.
+const c_xml& NoStop() {
+    static const c_xml none = [] {
+        std::vector<std::string> lines{"<"};
+        return c_xml(lines);
+    }();
+    return none;
+}
+
 bool WriteGradient(const c_xml& root, std::int32_t index, const std::string& prefix) {
     if (index < 0 || static_cast<std::size_t>(index) >= root.childs.size()) return true;
     const c_xml& gradient = root.childs[static_cast<std::size_t>(index)];
@@ -94,7 +103,10 @@ std::vector<pt> DecodeStops(const c_xml& gradient) {
     std::vector<pt> stops;
     stops.reserve(gradient.childs.size());
     for (const c_xml& child : gradient.childs) {
-        stops.push_back(stops.empty() ? pt(child) : pt(child, stops.back()));
+        // Each stop starts from the one before (the first from the starting
+        // values), and is decoded in place: the element is never copied.
+        stops.push_back(stops.empty() ? pt(NoStop()) : stops.back());
+        DecodeStop(child, stops.back());
     }
     return stops;
 }

@@ -54,9 +54,9 @@ void DecodeRgbNotation(const std::string& style, std::size_t rgbStart, std::stri
     stop.offset = AtolAsInt32(offset) / 100.0;
 }
 
-// Overwrites the stop's fields when the element is a stop that can be read;
-// otherwise leaves them as they are.
-void Decode(const c_xml& element, pt& stop) {
+}  // namespace
+
+void DecodeStop(const c_xml& element, pt& stop) {
     if (element.name != "stop" || element.values.size() != 3) return;
     std::int32_t styleIndex = element.FindValueIndex("style");
     std::int32_t offsetIndex = element.FindValueIndex("offset");
@@ -71,11 +71,9 @@ void Decode(const c_xml& element, pt& stop) {
     }
 }
 
-}  // namespace
+pt::pt(c_xml element) { DecodeStop(element, *this); }
 
-pt::pt(c_xml element) { Decode(element, *this); }
-
-pt::pt(c_xml element, const pt& previous) : pt(previous) { Decode(element, *this); }
+pt::pt(c_xml element, const pt& previous) : pt(previous) { DecodeStop(element, *this); }
 
 int HexSingleValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';

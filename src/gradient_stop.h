@@ -20,6 +20,11 @@ public:
     pt(c_xml element, const pt& previous);
 };
 
+// Overwrites the stop's fields when the element is a stop that can be read;
+// otherwise leaves them as they are. The constructors above decode so; this
+// form needs no copy of the element.
+void DecodeStop(const c_xml& element, pt& stop);
+
 // Value of one hexadecimal digit, or -1 for any other character.
 int HexSingleValue(char c);
 

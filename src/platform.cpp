@@ -23,7 +23,11 @@ void DropCarriageReturn(std::string_view& line) {
 
 }  // namespace
 
-void LineEnd() { std::cout << std::endl; }
+void LineEnd() {
+    static const bool flushEveryLine = os::StandardOutputIsWatched();
+    std::cout.put('\n');
+    if (flushEveryLine) FlushConsole();
+}
 
 void WaitForKey() {
     FlushConsole();

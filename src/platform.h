@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
-// A line feed followed by a flush, so that every finished line is on the console.
+// A line feed, followed by a flush where a reader watches the output line by
+// line: a terminal, a pipe or a socket. Into a file or /dev/null the text is
+// written in large pieces; it is all flushed before every key wait, before the
+// console read and at exit.
 void LineEnd();
 
 // Waits for one key press at the console without echoing it; standard input is
@@ -73,6 +76,8 @@ long ReadSome(int fd, char* data, std::size_t size);
 long WriteSome(int fd, const char* data, std::size_t size);
 void CloseFile(int fd);
 bool IsSeparator(char c);
+// Whether standard output is a terminal, a pipe or a socket.
+bool StandardOutputIsWatched();
 
 // Portable, for the platform sources: the whole text written to fd.
 bool WriteAll(int fd, const std::string& text);

@@ -89,6 +89,12 @@ void os::CloseFile(int fd) { close(fd); }
 
 bool os::IsSeparator(char c) { return c == '/'; }
 
+bool os::StandardOutputIsWatched() {
+    struct stat info {};
+    if (fstat(STDOUT_FILENO, &info) != 0) return true;
+    return isatty(STDOUT_FILENO) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+}
+
 bool WriteFileReplacing(const std::string& path, const std::string& text) {
     int fd = CreateExclusive(path);
     if (fd >= 0) return FillOrRemove(fd, path, text);

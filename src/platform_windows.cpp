@@ -63,6 +63,14 @@ void os::CloseFile(int fd) { _close(fd); }
 
 bool os::IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// NUL is a character device too, but no console.
+bool os::StandardOutputIsWatched() {
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD type = GetFileType(output);
+    DWORD mode = 0;
+    return type == FILE_TYPE_PIPE || (type == FILE_TYPE_CHAR && GetConsoleMode(output, &mode) != 0);
+}
+
 bool WriteFileReplacing(const std::string& path, const std::string& text) {
     const std::string content = WithPlatformLineEnds(text);
     int fd = CreateExclusive(path);

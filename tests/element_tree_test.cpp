@@ -126,22 +126,66 @@ TEST(ElementTree, ElementStepsOnLinesOutsideTheLayout) {
 }
 
 TEST(ElementTree, StreamedBuildWithAFilterMatchesBuildingThenFiltering) {
-    Lines lines = kWorkedExample;
-    lines.insert(lines.end() - 1, {"<radialGradient", ">", "<stop", "/>", "</radialGradient>", "<linearGradient"});
-    Lines streamed = lines;
-    std::size_t next = 0;
-    c_xml::LineSource source = [&](std::string_view& line) {
-        if (next == streamed.size()) return false;
-        line = streamed[next++];
-        return true;
+    Lines withOthers = kWorkedExample;
+    withOthers.insert(withOthers.end() - 1,
+                      {"<radialGradient", ">", "<stop", "/>", "</radialGradient>", "<linearGradient"});
+    const Lines cases[] = {
+        withOthers,
+        // Elements read past: nested ones, one holding a linearGradient, one
+        // whose own name comes again inside it, one left open at the end.
+        {"<defs",
+         ">",
+         "<g",
+         ">",
+         "<linearGradient",
+         "id=\"in\">",
+         "<stop",
+         "/>",
+         "</linearGradient>",
+         "</g>",
+         "<g",
+         ">",
+         "<g",
+         ">",
+         "</g>",
+         "<linearGradient",
+         "id=\"kept\">",
+         "<stop",
+         "/>",
+         "</linearGradient>",
+         "</g>",
+         "<linearGradient",
+         "id=\"last\">",
+         "<stop",
+         "/>",
+         "</linearGradient>",
+         "<filter",
+         ">",
+         "<fe",
+         "/>"},
+        // A kept name whose tag opens children but has none, or is never closed.
+        {"<defs", ">", "<linearGradient", "id=\"none\">", "</linearGradient>", "<linearGradient", "id=\"open\">",
+         "<stop", "/>"},
+        {"<defs", ">", "<linearGradient", "id=\"open\">"},
+        // Text lines between children start elements of their own.
+        {"<defs", ">", "some text", "x=\"1\">", "<linearGradient", "</defs>", "<linearGradient", "a=\"1\">", "<s", "/>",
+         "</linearGradient>", "</defs>", "after"},
     };
-    auto keep = [](const c_xml& child) { return child.name == "linearGradient" && !child.childs.empty(); };
-    c_xml filtered(source, keep);
-    c_xml built(lines);
-    built.EraseRekordIfNameNotMatch("linearGradient");
-    built.EraseRekordIfDontHaveChild();
-    EXPECT_EQ(Describe(filtered), Describe(built));
-    EXPECT_EQ(next, streamed.size());
+    for (const Lines& lines : cases) {
+        std::size_t next = 0;
+        c_xml::LineSource source = [&](std::string_view& line) {
+            if (next == lines.size()) return false;
+            line = lines[next++];
+            return true;
+        };
+        c_xml filtered(source, "linearGradient");
+        Lines rest = lines;
+        c_xml built(rest);
+        built.EraseRekordIfNameNotMatch("linearGradient");
+        built.EraseRekordIfDontHaveChild();
+        EXPECT_EQ(Describe(filtered), Describe(built)) << lines[2];
+        EXPECT_EQ(next, lines.size() - rest.size()) << lines[2];
+    }
 }
 
 TEST(ElementTree, CopiesAreDeepAndIndependent) {

@@ -46,6 +46,8 @@ struct c_xml::Builder {
     std::vector<val> records;
     // The names of the open elements inside an element that is read past.
     std::vector<std::string> skippedNames;
+    // The children of the open elements, by depth.
+    std::vector<std::vector<c_xml>> childs;
 
     // Gives the first line not yet used; false when the lines ran out.
     bool Peek(std::string_view& line) {
@@ -104,21 +106,33 @@ struct c_xml::Builder {
 c_xml::c_xml(const c_xml& other, bool) : name(other.name), values(other.values) {}
 
 void c_xml::Build(Builder& builder, const std::string_view* keptChildName) {
-    // The elements whose closing line is still ahead, innermost last.
+    // The elements whose closing line is still ahead, innermost last. The
+    // children of each gather in the builder's list for its depth and are
+    // moved into it when it is complete: one allocation of the right size.
     std::vector<c_xml*> open;
+    std::vector<std::vector<c_xml>>& gathered = builder.childs;
+    auto complete = [&] {
+        std::vector<c_xml>& children = gathered[open.size() - 1];
+        c_xml& element = *open.back();
+        element.childs.reserve(children.size());
+        std::move(children.begin(), children.end(), std::back_inserter(element.childs));
+        children.clear();
+        open.pop_back();
+        // A direct child without children is removed as soon as it is complete.
+        if (keptChildName != nullptr && open.size() == 1 && element.childs.empty()) gathered[0].pop_back();
+    };
+    auto openElement = [&](c_xml* element) {
+        open.push_back(element);
+        if (gathered.size() < open.size()) gathered.emplace_back();
+    };
     bool withChilds = builder.ReadOpeningTag(name, true);
     builder.MoveRecords(values);
-    if (withChilds) open.push_back(this);
-    auto dropLastIfChildless = [&] {
-        if (keptChildName != nullptr && childs.back().childs.empty()) childs.pop_back();
-    };
+    if (withChilds) openElement(this);
     std::string_view line;
     while (!open.empty() && builder.Peek(line)) {
-        c_xml& parent = *open.back();
-        if (IsClosingLine(line, parent.name)) {
+        if (IsClosingLine(line, open.back()->name)) {
             builder.Take();
-            open.pop_back();
-            if (open.size() == 1) dropLastIfChildless();
+            complete();
             continue;
         }
         bool directChild = open.size() == 1;
@@ -127,17 +141,19 @@ void c_xml::Build(Builder& builder, const std::string_view* keptChildName) {
             builder.SkipElement();
             continue;
         }
-        c_xml& child = parent.childs.emplace_back(c_xml());
+        std::vector<c_xml>& siblings = gathered[open.size() - 1];
+        c_xml& child = siblings.emplace_back(c_xml());
         bool childWithChilds = builder.ReadOpeningTag(child.name, true);
         // A direct child without children would be removed at once.
         if (directChild && keptChildName != nullptr && !childWithChilds) {
-            childs.pop_back();
+            siblings.pop_back();
             continue;
         }
         builder.MoveRecords(child.values);
-        if (childWithChilds) open.push_back(&child);
+        if (childWithChilds) openElement(&child);
     }
-    if (open.size() > 1) dropLastIfChildless();
+    // Lines ran out: what is still open is complete with what it has.
+    while (!open.empty()) complete();
 }
 
 c_xml::c_xml(std::vector<std::string>& lines) {

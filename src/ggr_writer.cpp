@@ -1,8 +1,11 @@
 #include "ggr_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <limits>
@@ -16,48 +19,61 @@ namespace {
 constexpr std::string_view kTwoStopLineEnd = " 0 0\n";
 constexpr std::string_view kSegmentLineEnd = " 0 0 0 0\n";
 
+// The longest "%f" of a double: a sign, 309 digits, the point and six decimals.
+constexpr std::size_t kLongestFixed = 317;
+
+char* WriteDigitPair(char* out, std::uint32_t pair) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::memcpy(out, kPairs + 2 * pair, 2);
+    return out + 2;
+}
+
 // "%f" of an ordinary value, much faster than the general conversions: the
 // value in millionths, rounded. The product is off by at most half a unit in
 // its last place; when that could decide the rounding (a near tie), or the
-// value is huge or not finite, this gives up and leaves text unchanged.
-bool AppendFixedQuickly(std::string& text, double value) {
+// value is huge or not finite, this gives up and gives null.
+char* WriteFixedQuickly(char* out, double value) {
     double millionths = std::fabs(value) * 1e6;
-    if (!(millionths < 1e15)) return false;
-    double rounded = std::nearbyint(millionths);
-    if (std::fabs(millionths - rounded) >= 0.5 - std::numeric_limits<double>::epsilon() * millionths) return false;
-    auto units = static_cast<std::uint64_t>(rounded);
-    char digits[32];
-    char* end = digits;
-    if (std::signbit(value)) *end++ = '-';  // "%f" keeps the sign of -0 and of tiny negatives
-    end = std::to_chars(end, std::end(digits), units / 1000000).ptr;
-    *end++ = '.';
+    if (!(millionths < 1e15)) return nullptr;
+    // Exact: below 2^52 adding one half loses nothing, and the cast truncates.
+    auto units = static_cast<std::uint64_t>(millionths + 0.5);
+    double away = millionths - static_cast<double>(units);
+    if (std::fabs(away) >= 0.5 - std::numeric_limits<double>::epsilon() * millionths) return nullptr;
+    if (std::signbit(value)) *out++ = '-';  // "%f" keeps the sign of -0 and of tiny negatives
+    out = std::to_chars(out, out + 20, units / 1000000).ptr;
+    *out++ = '.';
     auto fraction = static_cast<std::uint32_t>(units % 1000000);
-    for (int i = 5; i >= 0; --i, fraction /= 10) end[i] = static_cast<char>('0' + fraction % 10);
-    text.append(digits, end + 6);
-    return true;
+    out = WriteDigitPair(out, fraction / 10000);
+    out = WriteDigitPair(out, fraction / 100 % 100);
+    return WriteDigitPair(out, fraction % 100);
 }
 
-// One value as "%f" prints it. The formatting of millions of values is most of
-// the program's own work, so the common case takes the quick way; to_chars
-// gives the same digits as "%f" for any finite value (exact, ties to even);
-// inf and nan keep the C library's spelling.
-void AppendFixed(std::string& text, double value) {
-    if (AppendFixedQuickly(text, value)) return;
-    char digits[330];  // the longest double in fixed notation takes 317
-    char* end = std::isfinite(value) ? std::to_chars(digits, std::end(digits), value, std::chars_format::fixed, 6).ptr
-                                     : digits + std::snprintf(digits, sizeof digits, "%f", value);
-    text.append(digits, end);
+// One value as "%f" prints it, at out; gives the end. Formatting millions of
+// values is much of the program's own work, so the common case takes the
+// quick way; to_chars gives the same digits as "%f" for any finite value
+// (exact, ties to even); inf and nan keep the C library's spelling.
+char* WriteFixed(char* out, double value) {
+    if (char* end = WriteFixedQuickly(out, value)) return end;
+    if (std::isfinite(value)) return std::to_chars(out, out + kLongestFixed, value, std::chars_format::fixed, 6).ptr;
+    char digits[16];
+    int length = std::snprintf(digits, sizeof digits, "%f", value);
+    return std::copy(digits, digits + length, out);
 }
 
 void AppendSegment(std::string& text, std::string_view lineEnd, const pt& left, const pt& right) {
     double middle = (left.offset + right.offset) / 2.0;
     const double columns[] = {left.offset,  middle,  right.offset, left.r,  left.g,       left.b,
                               left.opacity, right.r, right.g,      right.b, right.opacity};
+    char line[std::size(columns) * (kLongestFixed + 1)];
+    char* end = line;
     for (std::size_t i = 0; i < std::size(columns); ++i) {
-        if (i > 0) text += ' ';
-        AppendFixed(text, columns[i]);
+        if (i > 0) *end++ = ' ';
+        end = WriteFixed(end, columns[i]);
     }
-    text += lineEnd;
+    text.append(line, end).append(lineEnd);
 }
 
 // An element that is no stop: a stop made from it keeps the starting values.

@@ -1,6 +1,7 @@
 #include "element_tree.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 #include <iterator>
 #include <utility>
@@ -239,11 +240,11 @@ void c_xml::WriteChildsValue(std::string valueName) const {
     for (const c_xml& child : childs) {
         for (const val& record : child.values) {
             if (record.name != valueName) continue;
-            LineEnd();
-            std::cout << "Nazwa gradientu: " << record.value;
+            ConsoleLine("Nazwa gradientu: ", record.value);
         }
-        LineEnd();
-        std::cout << "Liczba punktow: " << child.childs.size();
+        char count[24];
+        char* end = std::to_chars(count, std::end(count), child.childs.size()).ptr;
+        ConsoleLine("Liczba punktow: ", std::string_view(count, static_cast<std::size_t>(end - count)));
     }
 }
 

@@ -90,19 +90,17 @@ bool WriteGradient(const c_xml& root, std::int32_t index, const std::string& pre
     const c_xml& gradient = root.childs[static_cast<std::size_t>(index)];
     std::int32_t idIndex = gradient.FindValueIndex("id");
     if (idIndex < 0) {
-        LineEnd();
-        std::cout << "Pominieto gradient bez atrybutu id (Skipped a gradient without an id attribute)";
+        ConsoleLine("Pominieto gradient bez atrybutu id (Skipped a gradient without an id attribute)", "");
         return true;
     }
     const std::string& id = gradient.values[static_cast<std::size_t>(idIndex)].value;
     std::string text = GGRText(id, DecodeStops(gradient));
     std::string fileName = prefix + PlainFileName(id) + ".ggr";
     bool written = WriteFileReplacing(fileName, text);
-    LineEnd();
     if (written) {
-        std::cout << "Utworzono plik o nazwie (Create file with name): " << id;
+        ConsoleLine("Utworzono plik o nazwie (Create file with name): ", id);
     } else {
-        std::cout << "ERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " << fileName;
+        ConsoleLine("ERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): ", fileName);
     }
     return written;
 }

@@ -13,6 +13,8 @@
 // written in large pieces; it is all flushed before every key wait, before the
 // console read and at exit.
 void LineEnd();
+// A line end, then label and text, written at once.
+void ConsoleLine(std::string_view label, std::string_view text);
 
 // Waits for one key press at the console without echoing it; standard input is
 // never read. Returns at once where there is no console to read a key from.

@@ -2,11 +2,13 @@
  * to the end of its definitions block, and create the output files with their
  * sizes. The benchmark compares the program's time with this one's.
  *
- *   floor INPUT READ_BYTES MANIFEST OUTDIR
+ *   floor INPUT READ_BYTES MANIFEST OUTDIR [replace]
  *
  * MANIFEST holds one "SIZE NAME" line per output file, in the program's order.
  * Each file is created in OUTDIR (an existing one is emptied) and filled with
- * SIZE bytes in one write.
+ * SIZE bytes in one write. With "replace", each file is written as a new
+ * temporary file in OUTDIR and renamed over the target instead, the least a
+ * converter must do to replace a file without ever leaving half of it.
  */
 #define _POSIX_C_SOURCE 200809L
 #include <fcntl.h>
@@ -36,9 +38,17 @@ static void read_input(const char *path, unsigned long long limit) {
     close(fd);
 }
 
+static void write_file(const char *path, const char *content, size_t size) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) fail(path);
+    if (write(fd, content, size) != (ssize_t)size) fail(path);
+    if (close(fd) != 0) fail(path);
+}
+
 int main(int argc, char **argv) {
-    if (argc != 5) {
-        fprintf(stderr, "usage: floor INPUT READ_BYTES MANIFEST OUTDIR\n");
+    int replace = argc == 6 && strcmp(argv[5], "replace") == 0;
+    if (argc != 5 && !replace) {
+        fprintf(stderr, "usage: floor INPUT READ_BYTES MANIFEST OUTDIR [replace]\n");
         return 2;
     }
     read_input(argv[1], strtoull(argv[2], NULL, 10));
@@ -49,7 +59,7 @@ int main(int argc, char **argv) {
     char *content = malloc(capacity);
     if (!content) fail("floor");
     memset(content, 'x', capacity);
-    char path[4096], name[2048];
+    char path[4096], temporary[4096], name[2048];
     unsigned long size;
     while (fscanf(manifest, "%lu %2047s", &size, name) == 2) {
         if (size > capacity) {
@@ -60,10 +70,13 @@ int main(int argc, char **argv) {
             memset(content, 'x', capacity);
         }
         snprintf(path, sizeof path, "%s/%s", argv[4], name);
-        int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) fail(path);
-        if (write(fd, content, size) != (ssize_t)size) fail(path);
-        if (close(fd) != 0) fail(path);
+        if (!replace) {
+            write_file(path, content, size);
+            continue;
+        }
+        snprintf(temporary, sizeof temporary, "%s/.floor-%s", argv[4], name);
+        write_file(temporary, content, size);
+        if (rename(temporary, path) != 0) fail(path);
     }
     fclose(manifest);
     free(content);

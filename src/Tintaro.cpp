@@ -123,6 +123,7 @@ void ExportGradient(const char* path) { ExportRun(path, nullptr); }
 void ExportGradient(const char* path, std::string prefix) { ExportRun(path, &prefix); }
 
 int TintaroMain(int argc, char* argv[]) {
+    PrepareProcess();
     std::string programFolder = ProgramFolderPrefix(argc > 0 ? argv[0] : nullptr);
     for (int i = 1; i < argc; ++i) ExportGradient(argv[i], programFolder);
     if (argc < 2) RunInteractive();

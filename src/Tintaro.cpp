@@ -152,6 +152,7 @@ void ExportGradient(const char* path) { ExportRun(path, nullptr); }
 void ExportGradient(const char* path, std::string prefix) { ExportRun(path, &prefix); }
 
 int TintaroMain(int argc, char* argv[]) {
+    PrepareProcess();
     if (AnsweredOption(argc, argv)) return 0;
     std::string programFolder = ProgramFolderPrefix(argc > 0 ? argv[0] : nullptr);
     for (int i = 1; i < argc; ++i) ExportGradient(argv[i], programFolder);

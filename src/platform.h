@@ -8,6 +8,13 @@
 #include <string_view>
 #include <vector>
 
+// Called first by the entry point. Standard descriptors that are closed are
+// opened on the null device, so no file opened later can take their place; a
+// reader gone from standard output or a file-size limit makes writes fail
+// instead of ending the program; and a signal that ends it first restores the
+// terminal and removes the file being written.
+void PrepareProcess();
+
 // A line feed, followed by a flush where a reader watches the output line by
 // line: a terminal, a pipe or a socket. Into a file or /dev/null the text is
 // written in large pieces; it is all flushed before every key wait, before the
@@ -62,7 +69,8 @@ private:
 // Writes the whole text as the file at path, with the platform's text-mode line
 // ends. A new file is created exclusively and written directly; an existing one
 // is replaced through a temporary file in the same folder. On failure nothing
-// partial is left behind and an existing file stays as it was.
+// partial is left behind and an existing file stays as it was. A file the user
+// may not write (read-only) is not replaced: that is a failure too.
 bool WriteFileReplacing(const std::string& path, const std::string& text);
 
 // What each platform source provides to the portable parts.

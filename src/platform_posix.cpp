@@ -1,56 +1,268 @@
 // The platform layer on POSIX systems.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform.h"
 
 namespace {
 
-int CreateExclusive(const std::string& path) {
-    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// The signals that end the program: each first undoes what the program has
+// changed. SIGKILL and SIGSTOP cannot be caught; nothing else ends it.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// What the handler undoes. Changed only while the ending signals are blocked,
+// so the handler always sees a whole record, never one half set.
+volatile sig_atomic_t terminalChanged = 0;
+int terminalFd = -1;
+termios terminalSaved{};
+// The file being written, as a name in an open folder: the handler removes it.
+int pendingFolder = -1;
+const char* pendingName = nullptr;
+
+sigset_t EndingSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kEndingSignals) sigaddset(&set, signal);
+    return set;
 }
 
-// The replacement keeps the permissions of the file it replaces.
-int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
-    tempPath = target.substr(0, target.find_last_of('/') + 1) + ".tintaro-XXXXXX";
-    int fd = mkostemp(&tempPath[0], O_CLOEXEC);
-    struct stat info {};
-    if (fd >= 0 && stat(target.c_str(), &info) == 0) fchmod(fd, info.st_mode & 07777);
+// Holds the ending signals back while it lives: they are delivered after it.
+class EndingSignalsBlocked {
+public:
+    EndingSignalsBlocked() {
+        sigset_t set = EndingSignalSet();
+        sigprocmask(SIG_BLOCK, &set, &previous_);
+    }
+    EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+    EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+    ~EndingSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_;
+};
+
+// Async-signal-safe calls only. Ends by the same signal, so that whoever
+// started the program sees what ended it.
+void EndBySignal(int signal) {
+    if (terminalChanged) tcsetattr(terminalFd, TCSANOW, &terminalSaved);
+    if (pendingName != nullptr) unlinkat(pendingFolder, pendingName, 0);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    raise(signal);  // pending until the signal is unblocked just below
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+// A signal ignored from the start (nohup, a background job) stays ignored.
+void CatchEndingSignals() {
+    struct sigaction action {};
+    action.sa_handler = EndBySignal;
+    action.sa_mask = EndingSignalSet();
+    for (int signal : kEndingSignals) {
+        struct sigaction inherited {};
+        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN) {
+            sigaction(signal, &action, nullptr);
+        }
+    }
+}
+
+void Ignore(int signal) {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+// A closed standard descriptor would be handed to the next file opened, and
+// console text would then land in that file.
+void OpenOnNullIfClosed(int fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return;
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+        dup2(null, fd);
+        close(null);
+    }
+}
+
+// Key mode: no echo, no line mode, signal keys off (like _getch, Ctrl-C is
+// just a key). The saved settings are recorded before they are changed.
+bool EnterKeyMode(int tty, const termios& saved) {
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    EndingSignalsBlocked blocked;
+    terminalFd = tty;
+    terminalSaved = saved;
+    terminalChanged = 1;
+    if (tcsetattr(tty, TCSANOW, &raw) == 0) return true;
+    terminalChanged = 0;
+    return false;
+}
+
+void LeaveKeyMode() {
+    EndingSignalsBlocked blocked;
+    tcsetattr(terminalFd, TCSANOW, &terminalSaved);
+    terminalChanged = 0;
+}
+
+// One key press: its first byte, then whatever arrives with it within 0.1 s
+// (the rest of an escape sequence or of a multi-byte character), dropped, so
+// that it neither ends the next wait nor reaches the shell afterwards.
+void ReadOneKey(int tty) {
+    char bytes[64];
+    if (os::ReadSome(tty, bytes, sizeof bytes) <= 0) return;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(100);
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) return;
+        pollfd ready{tty, POLLIN, 0};
+        int n = poll(&ready, 1, static_cast<int>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || (ready.revents & POLLIN) == 0) return;
+        if (os::ReadSome(tty, bytes, sizeof bytes) <= 0) return;
+    }
+}
+
+// The folder of a target path, open for the *at calls, and the target's name
+// in it: paths are then only as long as the name, whatever the folder's path.
+class TargetFolder {
+public:
+    explicit TargetFolder(const std::string& path) {
+        std::size_t cut = path.find_last_of('/') + 1;
+        name = path.substr(cut);
+        // O_PATH needs no read permission: a folder that allows creating files allows this.
+        fd = open(cut == 0 ? "." : path.substr(0, cut).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    TargetFolder(const TargetFolder&) = delete;
+    TargetFolder& operator=(const TargetFolder&) = delete;
+    ~TargetFolder() {
+        if (fd >= 0) close(fd);
+    }
+
+    int fd = -1;
+    std::string name;
+};
+
+// Creates the file exclusively and records it for the handler in one step:
+// no signal can land between the two.
+int CreateRecorded(int folder, const std::string& name, mode_t mode) {
+    EndingSignalsBlocked blocked;
+    int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        pendingFolder = folder;
+        pendingName = name.c_str();
+    }
     return fd;
 }
 
-// Writes and closes fd; on any failure the file at path is removed again.
-bool FillOrRemove(int fd, const std::string& path, const std::string& text) {
+void ForgetRecorded() {
+    EndingSignalsBlocked blocked;
+    pendingName = nullptr;
+}
+
+void RemoveRecorded() {
+    EndingSignalsBlocked blocked;
+    unlinkat(pendingFolder, pendingName, 0);
+    pendingName = nullptr;
+}
+
+// Once the rename is done the target is a whole file: it must stay even if
+// a signal comes right after, so the record goes in the same step.
+bool RenameRecordedTo(const std::string& target) {
+    EndingSignalsBlocked blocked;
+    if (renameat(pendingFolder, pendingName, pendingFolder, target.c_str()) != 0) return false;
+    pendingName = nullptr;
+    return true;
+}
+
+// Writes and closes the recorded file fd; on any failure it is removed again.
+bool FillOrRemove(int fd, const std::string& text) {
     bool written = os::WriteAll(fd, text);
     bool closed = close(fd) == 0;
     if (written && closed) return true;
-    unlink(path.c_str());
+    RemoveRecorded();
+    return false;
+}
+
+// A name no other file in the folder is likely to have; the exclusive create
+// decides.
+std::string TemporaryName(unsigned attempt) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static unsigned calls = 0;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t value = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32) ^
+                          ((++calls + attempt) * 0x9E3779B97F4A7C15u);
+    std::string name = ".tintaro-";
+    for (int i = 0; i < 6; ++i, value /= sizeof kLetters - 1) name += kLetters[value % (sizeof kLetters - 1)];
+    return name;
+}
+
+int CreateTemporary(int folder, std::string& name, mode_t mode) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        name = TemporaryName(attempt);
+        int fd = CreateRecorded(folder, name, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// An existing target is replaced through a temporary file and a rename, so
+// that it stays as it was on any failure. A regular file the user may not
+// write is left alone; anything else (a symlink, a device) is replaced, never
+// written through.
+bool Replace(const TargetFolder& folder, const std::string& text) {
+    struct stat info {};
+    if (fstatat(folder.fd, folder.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    bool regular = S_ISREG(info.st_mode);
+    if (regular && faccessat(folder.fd, folder.name.c_str(), W_OK, 0) != 0) return false;
+    if (S_ISDIR(info.st_mode)) return false;
+    // A new file's mode for anything but a regular file; the old file's
+    // mode for a regular one, set only once nobody else can open it.
+    std::string tempName;
+    int fd = CreateTemporary(folder.fd, tempName, regular ? 0600 : 0666);
+    if (fd < 0) return false;
+    if (regular) fchmod(fd, info.st_mode & 07777);
+    if (!FillOrRemove(fd, text)) return false;
+    if (RenameRecordedTo(folder.name)) return true;
+    RemoveRecorded();
     return false;
 }
 
 }  // namespace
 
-// Reads one key from the controlling terminal with echo, line mode and signal
-// keys off (like _getch, Ctrl-C is just a key), restoring the settings after.
+void PrepareProcess() {
+    for (int fd = 0; fd <= 2; ++fd) OpenOnNullIfClosed(fd);
+    // A reader gone or a file-size limit met: the write fails and is handled.
+    Ignore(SIGPIPE);
+    Ignore(SIGXFSZ);
+    CatchEndingSignals();
+}
+
+// Reads one key from the controlling terminal, restoring its settings after.
 void os::WaitForConsoleKey() {
     int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return;
     termios saved{};
-    if (tcgetattr(tty, &saved) == 0) {
-        termios raw = saved;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        if (tcsetattr(tty, TCSANOW, &raw) == 0) {
-            char key = 0;
-            while (read(tty, &key, 1) < 0 && errno == EINTR) {}
-            tcsetattr(tty, TCSANOW, &saved);
-        }
+    if (tcgetattr(tty, &saved) == 0 && EnterKeyMode(tty, saved)) {
+        ReadOneKey(tty);
+        LeaveKeyMode();
     }
     close(tty);
 }
@@ -96,14 +308,13 @@ bool os::StandardOutputIsWatched() {
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& text) {
-    int fd = CreateExclusive(path);
-    if (fd >= 0) return FillOrRemove(fd, path, text);
-    if (errno != EEXIST) return false;
-    std::string tempPath;
-    fd = CreateTemporaryBeside(path, tempPath);
-    if (fd < 0) return false;
-    if (!FillOrRemove(fd, tempPath, text)) return false;
-    if (rename(tempPath.c_str(), path.c_str()) == 0) return true;
-    unlink(tempPath.c_str());
-    return false;
+    TargetFolder folder(path);
+    if (folder.fd < 0 || folder.name.empty()) return false;
+    int fd = CreateRecorded(folder.fd, folder.name, 0666);
+    if (fd >= 0) {
+        if (!FillOrRemove(fd, text)) return false;
+        ForgetRecorded();
+        return true;
+    }
+    return errno == EEXIST && Replace(folder, text);
 }

@@ -47,9 +47,23 @@ bool FillOrRemove(int fd, const std::string& path, const std::string& text) {
     return false;
 }
 
+// The read-only attribute is the user's "keep this file".
+bool IsReadOnlyFile(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 }  // namespace
 
-void os::WaitForConsoleKey() { _getch(); }
+// The C run-time keeps descriptors 0-2 for itself, and Windows has no signals
+// for a gone reader or a file-size limit.
+void PrepareProcess() {}
+
+// Arrow and function keys come as two codes: both belong to one key press.
+void os::WaitForConsoleKey() {
+    int key = _getch();
+    if (key == 0x00 || key == 0xE0) _getch();
+}
 
 // Binary mode: the bytes as they are, as on POSIX (a 0x1A byte is no end of
 // file, and the line reader drops the CR of a CR LF itself).
@@ -75,7 +89,7 @@ bool WriteFileReplacing(const std::string& path, const std::string& text) {
     const std::string content = WithPlatformLineEnds(text);
     int fd = CreateExclusive(path);
     if (fd >= 0) return FillOrRemove(fd, path, content);
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST || IsReadOnlyFile(path)) return false;
     std::string tempPath;
     fd = CreateTemporaryBeside(path, tempPath);
     if (fd < 0) return false;

@@ -16,8 +16,8 @@ import time
 import unittest
 
 from tintaro_run import (BIN, ERROR_1, ERROR_2, ERROR_3, FADE_GGR, FIXTURES, GRADIENTS_FILES, GRADIENTS_RUN,
-                         SEPARATOR, TIMEOUT, SandboxCase, created, error_4, files_in, fixture, listing, read_bytes,
-                         run, write_bytes)
+                         SEPARATOR, TIMEOUT, SandboxCase, blocked_reading, created, error_4, files_in, fixture,
+                         listing, obeying_file_modes, read_bytes, run, write_bytes)
 
 MB = 1 << 20
 GRADIENTS = read_bytes(fixture("gradients.svg"))
@@ -55,16 +55,6 @@ def check_ggr(test, name, content):
         test.assertEqual(len(line.split(b" ")), 13 if segments == 1 else 15, name)
 
 
-def drop_file_access_override():
-    """For preexec_fn, as root: without CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH
-    in the bounding set, the program run next obeys file modes like anyone."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    pr_capbset_drop, cap_dac_override, cap_dac_read_search = 24, 1, 2
-    for capability in (cap_dac_override, cap_dac_read_search):
-        if libc.prctl(pr_capbset_drop, capability, 0, 0, 0) != 0:
-            raise OSError(ctypes.get_errno(), "prctl(PR_CAPBSET_DROP)")
-
-
 class SpecialFileTest(SandboxCase):
     # A directory as the SVG path is covered in test_cli.py.
 
@@ -79,17 +69,7 @@ class SpecialFileTest(SandboxCase):
         svg = os.path.join(self.root, "locked.svg")
         write_bytes(svg, GRADIENTS)
         os.chmod(svg, 0)
-        preexec_fn = None
-        if os.geteuid() == 0:
-            preexec_fn = drop_file_access_override
-            try:
-                probe = subprocess.run(["cat", svg], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                       preexec_fn=preexec_fn, timeout=TIMEOUT)
-            except (OSError, subprocess.SubprocessError) as error:
-                self.skipTest("running as root and cannot drop CAP_DAC_OVERRIDE here (%s), so mode 000 "
-                              "does not stop reading" % error)
-            if probe.returncode == 0:
-                self.skipTest("running as root and mode 000 still does not stop reading here")
+        preexec_fn = obeying_file_modes(self, ["cat", svg])
         out = self.run_args(svg, fixture("gradients.svg"), preexec_fn=preexec_fn)
         self.assertEqual(out, ERROR_1 + GRADIENTS_RUN)
         self.assertFolder(self.program_dir, GRADIENTS_FILES)
@@ -270,24 +250,71 @@ def many_gradients(count):
 
 class StandardOutputTest(SandboxCase):
 
-    def test_closed_standard_output(self):
-        # The first files the program opens get descriptor 1: no console text may land in them.
+    def test_closed_standard_descriptors(self):
+        # A closed descriptor would be taken by the first file the program
+        # opens: no console text may land in any file.
         for mode in ("argument", "interactive"):
-            with self.subTest(mode):
-                self.new_sandbox()
-                svg = os.path.join(self.root, "gradients.svg")
-                write_bytes(svg, GRADIENTS)
-                close_stdout = lambda: os.close(1)
-                if mode == "argument":
-                    out = self.run_args(svg, os.path.join(self.root, "missing.svg"), svg, preexec_fn=close_stdout)
-                    target, other = self.program_dir, self.cwd
-                else:
-                    out = self.run_interactive(os.fsencode(svg) + b"\n", preexec_fn=close_stdout)
-                    target, other = self.cwd, self.program_dir
-                self.assertEqual(out, b"")
-                self.assertFolder(target, GRADIENTS_FILES)
-                self.assertFolder(other, {})
-                self.assertEqual(read_bytes(svg), GRADIENTS)
+            for closed in ((1,), (1, 2), (0, 1, 2)):
+                with self.subTest(mode=mode, closed=closed):
+                    self.new_sandbox()
+                    svg = os.path.join(self.root, "gradients.svg")
+                    write_bytes(svg, GRADIENTS)
+                    close = lambda: [os.close(fd) for fd in closed]
+                    if mode == "argument":
+                        out = self.run_args(svg, os.path.join(self.root, "missing.svg"), svg, preexec_fn=close)
+                        target, other, files = self.program_dir, self.cwd, GRADIENTS_FILES
+                    else:
+                        # With standard input closed no path is read: error nr. 1, no files.
+                        out = self.run_interactive(os.fsencode(svg) + b"\n", preexec_fn=close)
+                        target, other = self.cwd, self.program_dir
+                        files = {} if 0 in closed else GRADIENTS_FILES
+                    self.assertEqual(out, b"")
+                    self.assertFolder(target, files)
+                    self.assertFolder(other, {})
+                    self.assertEqual(read_bytes(svg), GRADIENTS)
+
+    def test_closed_descriptors_are_opened_on_the_null_device(self):
+        read_end, write_end = os.pipe()
+        stdin_name = os.readlink("/proc/self/fd/%d" % read_end)
+        proc = subprocess.Popen([self.argv0], executable=BIN, cwd=self.cwd, stdin=read_end,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
+                                preexec_fn=lambda: [os.close(1), os.close(2)])
+        os.close(read_end)
+        try:
+            deadline = time.monotonic() + TIMEOUT
+            while not blocked_reading(proc.pid, stdin_name):
+                self.assertIsNone(proc.poll(), "the program ended before reading the path")
+                self.assertLess(time.monotonic(), deadline, "the program never read its standard input")
+                time.sleep(0.01)
+            # Before anything else is opened: the prompt has been written by now.
+            for fd in (1, 2):
+                self.assertEqual(os.readlink("/proc/%d/fd/%d" % (proc.pid, fd)), "/dev/null")
+            os.write(write_end, os.fsencode(fixture("gradients.svg")) + b"\n")
+            os.close(write_end)
+            write_end = None
+            self.assertEqual(proc.wait(timeout=TIMEOUT), 0)
+        finally:
+            if write_end is not None:
+                os.close(write_end)
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        self.assertFolder(self.cwd, GRADIENTS_FILES)
+
+    def test_output_pipe_closed_from_the_start(self):
+        # As `tintaro a.svg b.svg | true`: the console text is lost, no file is.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            result = subprocess.run([self.argv0, fixture("gradients.svg"), fixture("stop_counts.svg")],
+                                    executable=BIN, cwd=self.cwd, stdin=subprocess.DEVNULL, stdout=write_end,
+                                    stderr=subprocess.PIPE, start_new_session=True, timeout=TIMEOUT)
+        finally:
+            os.close(write_end)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(sorted(files_in(self.program_dir)),
+                         ["band.ggr", "fade.ggr", "five.ggr", "one.ggr", "three.ggr", "two.ggr"])
+        self.assertEqual(files_in(self.program_dir)["fade.ggr"], FADE_GGR)
 
     def test_output_pipe_that_is_no_longer_read(self):
         count = 300
@@ -295,6 +322,7 @@ class StandardOutputTest(SandboxCase):
         # The listing fits the pipe; the messages of the export stage overflow it.
         whole = listing(*[(b"g%04d" % i, 1) for i in range(count)]) + b"".join(
             created(b"g%04d" % i) for i in range(count))
+        # As `tintaro many.svg | head -c 1000`, whatever the program was started with.
         for case, sigpipe in (("broken pipe signal", signal.SIG_DFL), ("broken pipe signal ignored", signal.SIG_IGN)):
             with self.subTest(case):
                 self.new_sandbox()
@@ -302,16 +330,8 @@ class StandardOutputTest(SandboxCase):
                 write_bytes(svg, svg_bytes)
                 code, out = self.run_into_stalled_pipe(svg, 1000, sigpipe)
                 self.assertEqual(out, whole[:1000])
-                written = files_in(self.program_dir)
-                # Whatever was written is whole, in document order, and nothing else is there.
-                self.assertEqual(written, {name: files[name] for name in sorted(files)[:len(written)]})
-                self.assertGreater(len(written), 0)
-                if sigpipe == signal.SIG_IGN:
-                    self.assertEqual((code, len(written)), (0, count))
-                else:
-                    self.assertIn(code, (0, -signal.SIGPIPE))
-                    if code == 0:
-                        self.assertEqual(len(written), count)
+                self.assertEqual(code, 0)
+                self.assertFolder(self.program_dir, files)
                 self.assertFolder(self.cwd, {})
 
     def run_into_stalled_pipe(self, svg, wanted, sigpipe):

@@ -3,11 +3,13 @@ go, and what a failed write leaves behind."""
 
 import os
 import resource
+import shlex
 import signal
+import stat
 import unittest
 
 from tintaro_run import (BAND_GGR, BANNER, FADE_GGR, GRADIENTS_FILES, GRADIENTS_RUN, SKIPPED, SandboxCase,
-                         created, error_4, fixture, listing, write_bytes)
+                         created, error_4, fixture, listing, obeying_file_modes, read_bytes, write_bytes)
 
 
 def one_stop_file(gradient_id):
@@ -15,10 +17,11 @@ def one_stop_file(gradient_id):
 
 
 def limit_file_size(limit):
-    """For preexec_fn: writes past the limit fail with EFBIG instead of killing the program."""
+    """For preexec_fn: a file-size limit, with SIGXFSZ at its default (which
+    ends a program that does not ignore it itself)."""
     def apply():
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
     return apply
 
 
@@ -138,19 +141,106 @@ class WriteFailureTest(SandboxCase):
                 self.assertFolder(blocker, {"inside": b"kept\n"})
 
     def test_file_size_limit(self):
-        # 200 bytes: fade.ggr (130) fits, band.ggr (241) does not.
-        for existing in (None, b"old band\n"):
+        # As under `ulimit -f 16`: fade.ggr and band.ggr fit, wide.ggr (200
+        # stops) does not. The limit stays above what a memory checker logs.
+        limit = 16 * 1024
+        stops = b"".join(b'<stop\nstyle="stop-color:#102030;stop-opacity:1"\noffset="%d%%"\nid="s%d" />\n' % (i // 2, i)
+                         for i in range(200))
+        svg_bytes = read_bytes(fixture("gradients.svg")).replace(
+            b"  </defs>", b'<linearGradient\nid="wide">\n' + stops + b"</linearGradient>\n  </defs>", 1)
+        for existing in (None, b"old wide\n"):
             with self.subTest(existing=existing):
                 self.new_sandbox()
-                band = os.path.join(self.program_dir, "band.ggr")
+                svg = os.path.join(self.root, "wide.svg")
+                write_bytes(svg, svg_bytes)
+                wide = os.path.join(self.program_dir, "wide.ggr")
                 if existing is not None:
-                    write_bytes(band, existing)
-                out = self.run_args(fixture("gradients.svg"), preexec_fn=limit_file_size(200))
-                self.assertEqual(out, listing((b"fade", 2), (b"band", 3)) + created(b"fade") + error_4(band))
-                expected = {"fade.ggr": FADE_GGR}
+                    write_bytes(wide, existing)
+                out = self.run_args(svg, preexec_fn=limit_file_size(limit))
+                self.assertEqual(out, listing((b"fade", 2), (b"band", 3), (b"wide", 200)) + created(b"fade")
+                                 + created(b"band") + error_4(wide))
+                expected = dict(GRADIENTS_FILES)
                 if existing is not None:
-                    expected["band.ggr"] = existing
+                    expected["wide.ggr"] = existing
                 self.assertFolder(self.program_dir, expected)
+                self.assertFolder(self.cwd, {})
+
+
+def folder_of_length(base, length):
+    """A new folder under base whose path is exactly length bytes long."""
+    path = base
+    while length - len(path) - 1 > 200:
+        path = os.path.join(path, "d" * 100)
+    path = os.path.join(path, "d" * (length - len(path) - 1))
+    os.makedirs(path)
+    return path
+
+
+class ExistingTargetTest(SandboxCase):
+    """What already stands where a .ggr file goes."""
+
+    def test_read_only_file_is_kept(self):
+        fade = os.path.join(self.program_dir, "fade.ggr")
+        write_bytes(fade, b"keep me\n")
+        os.chmod(fade, 0o444)
+        preexec_fn = obeying_file_modes(self, ["sh", "-c", ": >>" + shlex.quote(fade)])
+        out = self.run_args(fixture("gradients.svg"), preexec_fn=preexec_fn)
+        self.assertEqual(out, listing((b"fade", 2), (b"band", 3)) + error_4(fade) + created(b"band"))
+        self.assertFolder(self.program_dir, {"fade.ggr": b"keep me\n", "band.ggr": BAND_GGR})
+        self.assertEqual(stat.S_IMODE(os.stat(fade).st_mode), 0o444)
+
+    def test_links_and_special_files_are_replaced_not_written_through(self):
+        # A regular file keeps its permission bits; anything else gives way to
+        # a regular file with the mode a new file gets under the umask.
+        def regular_file(mode):
+            def make(target, root):
+                write_bytes(target, b"old\n")
+                os.chmod(target, mode)
+            return make
+
+        # (case, what stands at the target, umask, mode of the new file)
+        cases = [
+            ("symlink to /dev/null", lambda target, root: os.symlink("/dev/null", target), 0o022, 0o644),
+            ("symlink to /dev/null, umask 077", lambda target, root: os.symlink("/dev/null", target), 0o077, 0o600),
+            ("dangling symlink", lambda target, root: os.symlink(os.path.join(root, "nowhere"), target), 0o022,
+             0o644),
+            ("symlink to a file elsewhere", lambda target, root: os.symlink(os.path.join(root, "elsewhere"), target),
+             0o027, 0o640),
+            ("FIFO", lambda target, root: os.mkfifo(target, 0o600), 0o002, 0o664),
+            ("regular file of mode 0604", regular_file(0o604), 0o077, 0o604),
+        ]
+        for case, make, umask, mode in cases:
+            with self.subTest(case):
+                self.new_sandbox()
+                elsewhere = os.path.join(self.root, "elsewhere")
+                write_bytes(elsewhere, b"not mine\n")
+                fade = os.path.join(self.program_dir, "fade.ggr")
+                make(fade, self.root)
+                out = self.run_args(fixture("gradients.svg"), preexec_fn=lambda: os.umask(umask))
+                self.assertEqual(out, GRADIENTS_RUN)
+                self.assertFolder(self.program_dir, GRADIENTS_FILES)
+                info = os.lstat(fade)
+                self.assertTrue(stat.S_ISREG(info.st_mode))
+                self.assertEqual(oct(stat.S_IMODE(info.st_mode)), oct(mode))
+                self.assertEqual(sorted(os.listdir(self.root)), ["cwd", "elsewhere", "program"])
+                self.assertEqual(read_bytes(elsewhere), b"not mine\n")
+                self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+
+    def test_paths_as_long_as_a_path_may_be(self):
+        # Target paths of 4,089 to 4,095 bytes: the temporary file beside an
+        # existing target has a name longer than "fade.ggr", so its full path
+        # would be too long.
+        for length in (4089, 4095):
+            for existing in (False, True):
+                with self.subTest(length=length, existing=existing):
+                    self.new_sandbox()
+                    folder = folder_of_length(self.program_dir, length - len("/fade.ggr"))
+                    if existing:
+                        for name in GRADIENTS_FILES:
+                            write_bytes(os.path.join(folder, name), b"old\n")
+                    out = self.run_args(fixture("gradients.svg"), argv0=os.path.join(folder, "tintaro"))
+                    self.assertEqual(out, GRADIENTS_RUN)
+                    self.assertFolder(folder, GRADIENTS_FILES)
 
 
 if __name__ == "__main__":

@@ -7,27 +7,24 @@ import fcntl
 import os
 import select
 import subprocess
+import sys
 import termios
 import time
 import unittest
 
-from tintaro_run import (BANNER, ERROR_1, GRADIENTS_RUN, TIMEOUT, USAGE_START, BIN, SandboxCase, error_4, fixture,
-                         listing)
+from tintaro_run import (BANNER, BIN, ERROR_1, GRADIENTS_RUN, READ_SYSCALL, TIMEOUT, USAGE_START, SandboxCase,
+                         blocked_reading, error_4, fixture, listing, reads_done)
 
 KEY = b"k"
 STDIN_DATA = b"left for whoever reads standard input next\n"
 
 
-def _state(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        return f.read().rsplit(")", 1)[1].split()[0]
-
-
 class TerminalRun:
     """One run of the program on a fresh pseudo-terminal."""
 
-    def __init__(self, args, argv0, cwd, stdin):
+    def __init__(self, args, argv0, cwd, stdin, preexec_fn=None):
         self.master, self.slave = os.openpty()
+        self.terminal = os.ttyname(self.slave)
         self.settings_before = termios.tcgetattr(self.slave)
         stdin_read, stdin_write = os.pipe()
         os.write(stdin_write, stdin)
@@ -37,6 +34,8 @@ class TerminalRun:
 
         def take_terminal():  # runs after setsid(): the pty becomes the controlling terminal
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            if preexec_fn is not None:
+                preexec_fn()
 
         self.proc = subprocess.Popen(
             [argv0] + args, executable=BIN, cwd=cwd, stdin=stdin_read, stdout=subprocess.PIPE,
@@ -73,21 +72,29 @@ class TerminalRun:
                 self.out += chunk
 
     def waiting_for_key(self):
-        """Asleep once its output is all read: it can only be in the read of a
-        key wait. (Once a key has been read, nothing sleeps before the next read.)"""
+        """Asleep in a read of the terminal: in a key wait, its settings changed."""
         if self.proc.poll() is not None:
             raise AssertionError("the program ended instead of waiting for a key")
-        return _state(self.proc.pid) == "S"
+        return blocked_reading(self.proc.pid, "/dev/tty", self.terminal)
 
-    def press_key(self):
+    def queued(self):
+        """The bytes typed on the terminal that nobody has read yet."""
+        return int.from_bytes(fcntl.ioctl(self.slave, termios.TIOCINQ, b"\0\0\0\0"), sys.byteorder)
+
+    def press_key(self, key=KEY):
         self._until(self.waiting_for_key, "the program waits for a key")
-        time.sleep(0.2)
-        if not self.waiting_for_key():
-            raise AssertionError("the wait did not block")
-        os.write(self.master, KEY)
-        # The key is taken from the terminal's input queue once the wait has read it.
-        self._until(lambda: fcntl.ioctl(self.slave, termios.TIOCINQ, b"\0\0\0\0") == b"\0\0\0\0",
-                    "the key has been read")
+        reads_before = reads_done(self.proc.pid)
+        os.write(self.master, key)
+
+        # The terminal hands typed bytes on with a delay: the key is read once
+        # the blocked read has returned and nothing is left in the queue.
+        def key_read():
+            if self.proc.poll() is not None:
+                if self.queued() != 0:
+                    raise AssertionError("the program ended with %d bytes of the key unread" % self.queued())
+                return True
+            return reads_done(self.proc.pid) > reads_before and self.queued() == 0
+        self._until(key_read, "the key has been read")
 
     def finish(self):
         try:
@@ -122,6 +129,8 @@ class KeyWaitTest(SandboxCase):
             os.close(os.open("/dev/ptmx", os.O_RDWR))
         except OSError:
             self.skipTest("no pseudo-terminals on this machine")
+        if READ_SYSCALL is None:
+            self.skipTest("the number of read(2) on %s is not known here" % os.uname().machine)
 
     def test_waits(self):
         missing = os.path.join(self.root, "missing.svg")
@@ -161,6 +170,27 @@ class KeyWaitTest(SandboxCase):
                     self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
                     if stdin_unread:
                         self.assertEqual(run.unread_stdin(), stdin)
+                finally:
+                    run.close()
+
+    def test_one_key_press_ends_one_wait(self):
+        # Keys that send several bytes at once; each press ends one wait, and
+        # nothing of it is left for the next wait or for the shell afterwards.
+        keys = [("arrow up", b"\x1b[A"), ("F5", b"\x1b[15~"), ("two-byte character", "ł".encode()),
+                ("Alt+x", b"\x1bx")]
+        missing = os.path.join(self.root, "missing.svg")
+        for case, key in keys:
+            with self.subTest(case):
+                run = TerminalRun([], self.argv0, self.cwd, os.fsencode(missing) + b"\n")
+                try:
+                    run.read_until(BANNER + ERROR_1)
+                    run.press_key(key)
+                    run.press_key(key)  # the final wait still blocks until this one
+                    code, errors = run.finish()
+                    self.assertEqual((code, errors), (0, b""))
+                    self.assertEqual(run.out, BANNER + ERROR_1)
+                    self.assertEqual((run.queued(), run.echoed()), (0, b""))
+                    self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
                 finally:
                     run.close()
 

@@ -11,8 +11,11 @@ CTest runs each suite; by hand, from this folder:
     TINTARO_BIN=../../build/tintaro TINTARO_FIXTURES=../fixtures python3 -m unittest -v test_cli
 """
 
+import ctypes
 import os
 import re
+import resource
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -111,6 +114,73 @@ def run(args, argv0, cwd, stdin=b"", env=None, preexec_fn=None):
     if result.returncode != 0 or result.stderr:
         raise AssertionError("exit code %d, stderr:\n%s" % (result.returncode, result.stderr.decode(errors="replace")))
     return result.stdout
+
+
+def process_state(pid):
+    """The state letter of /proc/PID/stat: R running, S sleeping, Z ended..."""
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+# read(2) by number, as /proc/PID/syscall shows the call a process sleeps in.
+READ_SYSCALL = {"x86_64": 0, "aarch64": 63, "riscv64": 63, "i686": 3, "armv7l": 3, "ppc64le": 3,
+                "s390x": 3}.get(os.uname().machine)
+
+
+def blocked_reading(pid, *targets):
+    """Whether the process sleeps in a read of one of the targets (as
+    /proc/PID/fd/N names them: "/dev/tty", a terminal's path, "pipe:[N]")."""
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            fields = f.read().split()  # "running" when in no call
+        if int(fields[0]) != READ_SYSCALL:
+            return False
+        fd = int(fields[1], 16)
+        return os.readlink("/proc/%d/fd/%d" % (pid, fd)) in targets and process_state(pid) == "S"
+    except (OSError, ValueError, IndexError):
+        return False
+
+
+def reads_done(pid):
+    """How many read calls the process has finished (syscr of /proc/PID/io)."""
+    with open("/proc/%d/io" % pid) as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("syscr:"))
+
+
+def reset_ending_signals():
+    """For preexec_fn: the signals that end a program at their default, even
+    when the test runner was started with some ignored (as background jobs
+    are), and no core files from SIGQUIT."""
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+        signal.signal(number, signal.SIG_DFL)
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+def drop_file_access_override():
+    """For preexec_fn, as root: without CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH
+    in the bounding set, the program run next obeys file modes like anyone."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    pr_capbset_drop, cap_dac_override, cap_dac_read_search = 24, 1, 2
+    for capability in (cap_dac_override, cap_dac_read_search):
+        if libc.prctl(pr_capbset_drop, capability, 0, 0, 0) != 0:
+            raise OSError(ctypes.get_errno(), "prctl(PR_CAPBSET_DROP)")
+
+
+def obeying_file_modes(test, probe_command):
+    """A preexec_fn under which the program obeys file modes (None when not
+    root), checked with a command that must fail under it; skips the test
+    when there is none."""
+    if os.geteuid() != 0:
+        return None
+    try:
+        probe = subprocess.run(probe_command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               preexec_fn=drop_file_access_override, timeout=TIMEOUT)
+    except (OSError, subprocess.SubprocessError) as error:
+        test.skipTest("running as root and cannot drop CAP_DAC_OVERRIDE here (%s), so file modes do "
+                      "not bind" % error)
+    if probe.returncode == 0:
+        test.skipTest("running as root and file modes still do not bind without CAP_DAC_OVERRIDE")
+    return drop_file_access_override
 
 
 def files_in(folder):

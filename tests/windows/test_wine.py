@@ -120,6 +120,17 @@ class ArgumentMode(WineTestCase):
             beside, _ = layout.written()
             self.assertEqual(beside, {"fade.ggr": crlf(FADE.encode()), "band.ggr": crlf(BAND.encode())})
 
+    def test_read_only_file_is_kept(self):
+        layout = self.layout(inputs={"fade_band.svg": (FIXTURES / "fade_band.svg").read_bytes()})
+        fade = layout.program_dir / "fade.ggr"
+        fade.write_bytes(b"keep\r\n")
+        fade.chmod(0o444)  # the read-only attribute under Wine
+        result = self.run_exe(layout, ["fade_band.svg"])
+        beside, _ = layout.written()
+        self.assertEqual(beside, {"fade.ggr": b"keep\r\n", "band.ggr": crlf(BAND.encode())})
+        self.assertIn(b"ERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): ", result.stdout)
+        self.assertTrue(result.stdout.endswith(CREATED + b"band"))
+
     def test_crlf_svg_reads_like_lf(self):
         for name, folder in (("fade_band.svg", FIXTURES), ("sunset.svg", EXAMPLES)):
             with self.subTest(svg=name):

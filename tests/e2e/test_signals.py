@@ -1,0 +1,149 @@
+"""Signals that end the program: whenever one lands, the terminal gets its
+settings back, no partial .ggr file and no temporary file stays behind, and
+the program ends by that same signal, so whoever started it sees why."""
+
+import os
+import signal
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+from test_pty_key_wait import TerminalRun
+from tintaro_run import (BIN, ERROR_1, READ_SYSCALL, TIMEOUT, SandboxCase, files_in,
+                         reset_ending_signals, write_bytes)
+
+ENDING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT)
+
+
+class KeyWaitSignalTest(SandboxCase):
+
+    def setUp(self):
+        super().setUp()
+        try:
+            os.close(os.open("/dev/ptmx", os.O_RDWR))
+        except OSError:
+            self.skipTest("no pseudo-terminals on this machine")
+        if READ_SYSCALL is None:
+            self.skipTest("the number of read(2) on %s is not known here" % os.uname().machine)
+
+    def test_signal_during_a_key_wait(self):
+        missing = os.path.join(self.root, "missing.svg")
+        for number in ENDING_SIGNALS:
+            with self.subTest(signal.Signals(number).name):
+                run = TerminalRun([missing], self.argv0, self.cwd, b"", preexec_fn=reset_ending_signals)
+                try:
+                    run.read_until(ERROR_1)
+                    run._until(run.waiting_for_key, "the program waits for a key")
+                    echo_off = termios.tcgetattr(run.slave)[3] & termios.ECHO == 0
+                    self.assertTrue(echo_off, "the wait did not switch echo off")
+                    os.kill(run.proc.pid, number)
+                    code, errors = run.finish()
+                    self.assertEqual((code, errors), (-number, b""))
+                    self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
+                    self.assertEqual((run.out, run.echoed()), (ERROR_1, b""))
+                finally:
+                    run.close()
+
+    def test_hangup_ignored_from_the_start_stays_ignored(self):
+        # As under nohup: the wait goes on, and a key still ends it.
+        def ignore_hangup():
+            reset_ending_signals()
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
+
+        run = TerminalRun([os.path.join(self.root, "missing.svg")], self.argv0, self.cwd, b"",
+                          preexec_fn=ignore_hangup)
+        try:
+            run.read_until(ERROR_1)
+            run._until(run.waiting_for_key, "the program waits for a key")
+            os.kill(run.proc.pid, signal.SIGHUP)
+            run.press_key()
+            self.assertEqual(run.finish(), (0, b""))
+            self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
+        finally:
+            run.close()
+
+
+def gradient_svg(count):
+    """count gradients of three stops, g00000 on, and the file of each."""
+    stops = (b'<stop\nstyle="stop-color:#ff8000;stop-opacity:1"\noffset="0"\nid="a" />\n'
+             b'<stop\nstyle="stop-color:#000080;stop-opacity:0.5"\noffset="0.5"\nid="b" />\n'
+             b'<stop\nstyle="stop-color:#ffffff;stop-opacity:0"\noffset="1"\nid="c" />\n')
+    segments = (b"0.000000 0.250000 0.500000 1.000000 0.501961 0.000000 1.000000"
+                b" 0.000000 0.000000 0.501961 0.500000 0 0 0 0\n"
+                b"0.500000 0.750000 1.000000 0.000000 0.000000 0.501961 0.500000"
+                b" 1.000000 1.000000 1.000000 0.000000 0 0 0 0\n")
+    svg = [b"<defs\n>\n"]
+    files = []
+    for i in range(count):
+        gradient_id = b"g%05d" % i
+        svg.append(b'<linearGradient\nid="' + gradient_id + b'">\n' + stops + b"</linearGradient>\n")
+        files.append(("g%05d.ggr" % i, b"GIMP Gradient\nName: " + gradient_id + b"\n2\n" + segments))
+    return b"".join(svg) + b"</defs>\n", files
+
+
+class ExportSignalTest(SandboxCase):
+    """A signal in the middle of a long run: every other target exists
+    already, so new files and replacements through a temporary file take
+    turns, and the signal is sent once a given number of new files is there."""
+
+    COUNT = 20000
+    OLD = b"old\n"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.svg_bytes, cls.files = gradient_svg(cls.COUNT)
+
+    def test_signal_while_files_are_written(self):
+        # (signal, new files seen in the folder when it is sent)
+        moments = [(signal.SIGTERM, 1), (signal.SIGTERM, 2500), (signal.SIGTERM, 6000), (signal.SIGINT, 1200),
+                   (signal.SIGQUIT, 4800)]
+        for number, new_files in moments:
+            with self.subTest(signal=signal.Signals(number).name, new_files=new_files):
+                self.new_sandbox()
+                svg = os.path.join(self.root, "many.svg")
+                write_bytes(svg, self.svg_bytes)
+                for name, _ in self.files[::2]:
+                    write_bytes(os.path.join(self.program_dir, name), self.OLD)
+                code, errors = self.run_until(svg, number, self.COUNT // 2 + new_files)
+                self.assertEqual((code, errors), (-number, b""))
+                self.assertOnlyWholeFiles()
+
+    def run_until(self, svg, number, entries):
+        """Runs the program, sends the signal once the folder holds that many
+        entries, and gives the exit code and the error output."""
+        with tempfile.TemporaryFile() as errors:
+            proc = subprocess.Popen([self.argv0, svg], executable=BIN, cwd=self.cwd, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=errors, start_new_session=True,
+                                    preexec_fn=reset_ending_signals)
+            try:
+                deadline = time.monotonic() + TIMEOUT
+                while len(os.listdir(self.program_dir)) < entries:
+                    self.assertIsNone(proc.poll(), "the run ended before the signal was sent")
+                    self.assertLess(time.monotonic(), deadline, "the files are not being written")
+                    time.sleep(0.01)
+                proc.send_signal(number)
+                code = proc.wait(timeout=TIMEOUT)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+            errors.seek(0)
+            return code, errors.read()
+
+    def assertOnlyWholeFiles(self):
+        """The gradients were written in order: each file up to where the run
+        ended is new and whole, each after it untouched (old or missing)."""
+        written = files_in(self.program_dir)
+        self.assertEqual(set(written) - {name for name, _ in self.files}, set())
+        done = [written.get(name) == content for name, content in self.files]
+        end = done.index(False) if False in done else len(done)
+        self.assertTrue(0 < end < self.COUNT, end)
+        self.assertNotIn(True, done[end:])
+        for i, (name, _) in enumerate(self.files[end:], end):
+            self.assertEqual(written.get(name), self.OLD if i % 2 == 0 else None, name)
+
+
+if __name__ == "__main__":
+    unittest.main()

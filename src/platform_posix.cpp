@@ -101,3 +101,9 @@ bool WriteFileReplacing(const std::string& path, const std::string& text) {
     unlink(tempPath.c_str());
     return false;
 }
+
+std::vector<std::string> ProgramArguments(int argc, char* argv[]) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+std::string os::TypedTextAsUtf8(std::string typed) { return typed; }

@@ -133,18 +133,50 @@ double ConvertBounded(Significand& s, const char* end, std::chars_format format,
     return value;
 }
 
+// The common case, in one pass: a decimal number whose significant digits,
+// trailing zeros included, fit into 19 decimal digits.
+struct ShortDecimal {
+    std::uint64_t digits = 0;     // the first 19 significant digits
+    std::size_t significant = 0;  // all of them
+    std::int64_t point = 0;       // digits before the point, from the first significant one
+    bool any = false;             // any digit at all, zeros included
+};
+
+std::size_t ScanShortDecimal(std::string_view text, std::size_t at, ShortDecimal& d) {
+    constexpr std::size_t kDigitsInUint64 = 19;
+    bool afterPoint = false;
+    for (; at < text.size(); ++at) {
+        char c = text[at];
+        if (c == '.' && !afterPoint) {
+            afterPoint = true;
+            continue;
+        }
+        if (!IsDecimalDigit(c)) break;
+        d.any = true;
+        if (c == '0' && d.significant == 0) {
+            if (afterPoint) --d.point;
+            continue;
+        }
+        if (d.significant < kDigitsInUint64) d.digits = d.digits * 10 + static_cast<std::uint64_t>(c - '0');
+        ++d.significant;
+        if (!afterPoint) ++d.point;
+    }
+    return at;
+}
+
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Digits and a power of ten that are both exact doubles give the correctly
 // rounded value in one multiplication or division.
-bool ExactSmallDecimal(const Significand& s, std::int64_t scale, double& value) {
+bool ExactShortDecimal(const ShortDecimal& d, std::int64_t exponent, double& value) {
+    constexpr std::uint64_t kLargestExactInteger = std::uint64_t{1} << 53;
     constexpr std::int64_t kLargestExactPower = 22;
-    if (s.inexact || s.kept > 15 || scale < -kLargestExactPower || scale > kLargestExactPower) return false;
-    std::uint64_t digits = 0;
-    for (std::size_t i = 0; i < s.kept; ++i) digits = digits * 10 + static_cast<std::uint64_t>(s.digits[i] - '0');
-    auto exact = static_cast<double>(digits);  // at most 15 digits: exact
-    auto power = kPowersOfTen[scale < 0 ? -scale : scale];
+    if (d.significant > 19 || d.digits > kLargestExactInteger) return false;
+    std::int64_t scale = d.point + exponent - static_cast<std::int64_t>(d.significant);
+    if (scale < -kLargestExactPower || scale > kLargestExactPower) return false;
+    auto exact = static_cast<double>(d.digits);
+    double power = kPowersOfTen[scale < 0 ? -scale : scale];
     value = scale < 0 ? exact / power : exact * power;
     return true;
 }
@@ -155,8 +187,6 @@ double DecimalValue(Significand& s, std::int64_t exponent) {
     if (magnitude > 310) return HUGE_VAL;
     if (magnitude < -330) return 0;
     std::int64_t scale = magnitude - static_cast<std::int64_t>(s.kept);
-    double value = 0;
-    if (ExactSmallDecimal(s, scale, value)) return value;
     return ConvertBounded(s, BoundedText(s, 'e', scale, 1), std::chars_format::general, magnitude > 0);
 }
 
@@ -187,27 +217,46 @@ bool ReadSpecialValue(std::string_view text, std::size_t& at, double& value) {
     return true;
 }
 
+// A hexadecimal number whose "0x" stands at at.
+void ReadHexadecimal(std::string_view text, std::size_t& at, double& value) {
+    Significand s;
+    std::size_t end = ScanSignificand(text, at + 2, 16, kHexDigitsKept, s);
+    if (!s.any) {  // "0x" without a digit: the 0 alone
+        at += 1;
+        value = 0;
+        return;
+    }
+    std::int64_t exponent = 0;
+    at = ScanExponent(text, end, 'p', exponent);
+    value = HexValue(s, exponent);
+}
+
+// A decimal number that begins at at.
+void ReadDecimal(std::string_view text, std::size_t& at, double& value) {
+    ShortDecimal d;
+    std::int64_t exponent = 0;
+    std::size_t start = at;
+    at = ScanExponent(text, ScanShortDecimal(text, at, d), 'e', exponent);
+    if (d.significant == 0) {
+        value = 0;
+    } else if (!ExactShortDecimal(d, exponent, value)) {
+        Significand s;
+        ScanSignificand(text, start, 10, kDecimalDigitsKept, s);
+        value = DecimalValue(s, exponent);
+    }
+}
+
 // The number without its sign at at; false when none begins there.
 bool ReadMagnitude(std::string_view text, std::size_t& at, double& value) {
     if (at >= text.size()) return false;
     char c = text[at];
     bool pointThenDigit = c == '.' && at + 1 < text.size() && IsDecimalDigit(text[at + 1]);
     if (!IsDecimalDigit(c) && !pointThenDigit) return ReadSpecialValue(text, at, value);
-    Significand s;
-    std::int64_t exponent = 0;
     if (c == '0' && at + 1 < text.size() && AsciiLower(text[at + 1]) == 'x') {
-        std::size_t end = ScanSignificand(text, at + 2, 16, kHexDigitsKept, s);
-        if (!s.any) {  // "0x" without a digit: the 0 alone
-            at += 1;
-            value = 0;
-            return true;
-        }
-        at = ScanExponent(text, end, 'p', exponent);
-        value = HexValue(s, exponent);
-        return true;
+        ReadHexadecimal(text, at, value);
+    } else {
+        ReadDecimal(text, at, value);
     }
-    at = ScanExponent(text, ScanSignificand(text, at, 10, kDecimalDigitsKept, s), 'e', exponent);
-    value = DecimalValue(s, exponent);
     return true;
 }
 

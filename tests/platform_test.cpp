@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -125,6 +127,15 @@ TEST(Utf16, BytesOfNoCharacterBecomeReplacementCharacters) {
     };
     for (const auto& [utf8, utf16] : cases) EXPECT_EQ(os::Utf16FromUtf8(utf8), utf16) << utf8;
 }
+
+#ifdef _WIN32
+// The wide command line parsed as the C run-time parses the narrow one: the
+// test's own arguments are ASCII, so both must agree.
+TEST(ProgramArguments, TakenFromTheWideCommandLine) {
+    std::vector<std::string> narrow(__argv, __argv + __argc);
+    EXPECT_EQ(ProgramArguments(0, nullptr), narrow);
+}
+#endif
 
 #ifndef _WIN32
 TEST(WriteFile, ReplacementKeepsThePermissionsOfTheOldFile) {

@@ -51,16 +51,22 @@ char* WriteFixedQuickly(char* out, double value) {
     return WriteDigitPair(out, fraction % 100);
 }
 
+// Infinity and NaN as glibc's "%f" spells them, on every platform: the C
+// libraries of Windows spell them otherwise.
+std::string_view NonFiniteText(double value) {
+    if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+    return value < 0 ? "-inf" : "inf";
+}
+
 // One value as "%f" prints it, at out; gives the end. Formatting millions of
 // values is much of the program's own work, so the common case takes the
 // quick way; to_chars gives the same digits as "%f" for any finite value
-// (exact, ties to even); inf and nan keep the C library's spelling.
+// (exact, ties to even).
 char* WriteFixed(char* out, double value) {
     if (char* end = WriteFixedQuickly(out, value)) return end;
     if (std::isfinite(value)) return std::to_chars(out, out + kLongestFixed, value, std::chars_format::fixed, 6).ptr;
-    char digits[16];
-    int length = std::snprintf(digits, sizeof digits, "%f", value);
-    return std::copy(digits, digits + length, out);
+    std::string_view text = NonFiniteText(value);
+    return std::copy(text.begin(), text.end(), out);
 }
 
 void AppendSegment(std::string& text, std::string_view lineEnd, const pt& left, const pt& right) {
@@ -139,10 +145,85 @@ std::string GGRText(const std::string& id, const std::vector<pt>& stops) {
     return text;
 }
 
-std::string PlainFileName(std::string_view id) {
-    std::string plain(id);
-    for (char& c : plain) {
-        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) c = '_';
+namespace {
+
+// Bytes that Windows refuses in a file name, the separators among them.
+constexpr std::string_view kRefusedInNames = "/\\:<>\"|?*";
+
+// Length of the well-formed UTF-8 sequence of two or more bytes at the start
+// of text (no overlong forms, surrogates or values above U+10FFFF), or 0.
+std::size_t MultiByteSequenceLength(std::string_view text) {
+    auto byte = [&text](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    auto continuation = [&byte](std::size_t i) { return (byte(i) & 0xC0u) == 0x80u; };
+    unsigned lead = byte(0);
+    // The second byte's range decides what the lead byte alone cannot.
+    unsigned low = 0x80, high = 0xBF;
+    std::size_t length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
     }
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (!continuation(i)) return 0;
+    }
+    return length;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
+// Whether Windows would open a device instead of a file of this name: the
+// part before the first '.', without its trailing blanks, decides.
+bool IsDeviceName(std::string_view name) {
+    std::string_view stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+    for (std::string_view device : {"con", "prn", "aux", "nul", "conin$", "conout$"}) {
+        if (EqualsIgnoringAsciiCase(stem, device)) return true;
+    }
+    if (stem.size() < 4 ||
+        !(EqualsIgnoringAsciiCase(stem.substr(0, 3), "com") || EqualsIgnoringAsciiCase(stem.substr(0, 3), "lpt"))) {
+        return false;
+    }
+    // A digit, or a superscript one, two or three in UTF-8.
+    std::string_view number = stem.substr(3);
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xc2\xb9" ||
+           number == "\xc2\xb2" || number == "\xc2\xb3";
+}
+
+}  // namespace
+
+std::string PlainFileName(std::string_view id) {
+    std::string plain;
+    plain.reserve(id.size() + 1);
+    for (std::size_t i = 0; i < id.size();) {
+        auto c = static_cast<unsigned char>(id[i]);
+        if (c >= 0x80) {
+            std::size_t length = MultiByteSequenceLength(id.substr(i));
+            plain.append(length > 0 ? id.substr(i, length) : "_");
+            i += length > 0 ? length : 1;
+            continue;
+        }
+        bool refused = c < 0x20 || kRefusedInNames.find(id[i]) != std::string_view::npos;
+        plain += refused ? '_' : id[i];
+        ++i;
+    }
+    // Files whose names start with '.' are hidden: GIMP would skip them unseen.
+    if (plain.empty() || plain.front() == '.' || IsDeviceName(plain)) plain.insert(0, 1, '_');
     return plain;
 }

@@ -22,6 +22,9 @@ std::vector<pt> DecodeStops(const c_xml& gradient);
 // The whole file text, with LF line ends.
 std::string GGRText(const std::string& id, const std::vector<pt>& stops);
 
-// The id made into a plain file name: separators, drive colons and control
-// bytes become '_', so the file stays in the target folder.
+// The id made into a file name that means the same on Windows and POSIX: the
+// bytes Windows refuses (/ \ : < > " | ? * and control bytes) and those of no
+// well-formed UTF-8 character become '_', so the file stays in the target
+// folder under the same name everywhere; a device name (NUL, con.x, COM1 ...),
+// an empty name or one starting with '.' gets a '_' in front.
 std::string PlainFileName(std::string_view id);

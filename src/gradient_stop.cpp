@@ -3,55 +3,45 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <string_view>
+
+#include "number_reading.h"
 
 namespace {
 
 constexpr std::size_t kHexOpacityStart = 32;
+constexpr std::string_view kOpacityMarker = "stop-opacity:";
 
-void DropLast(std::string& text, char c) {
-    if (!text.empty() && text.back() == c) text.pop_back();
+std::string_view WithoutLast(std::string_view text, char c) {
+    if (!text.empty() && text.back() == c) text.remove_suffix(1);
+    return text;
 }
 
-// atol as on Windows, where long has 32 bits, so both builds print the same.
-double AtolAsInt32(const std::string& text) {
-    long value = std::atol(text.c_str());
-    return static_cast<double>(std::clamp<long>(value, INT_MIN, INT_MAX));
+void DecodeHexNotation(std::string_view style, std::string_view offset, pt& stop) {
+    stop.r = CharHexToInt(std::string(style.substr(12, 2))) / 255.0;
+    stop.g = CharHexToInt(std::string(style.substr(14, 2))) / 255.0;
+    stop.b = CharHexToInt(std::string(style.substr(16, 2))) / 255.0;
+    stop.opacity = ReadReal(WithoutLast(style.substr(kHexOpacityStart), ';'));
+    stop.offset = ReadReal(offset);
 }
 
-void DecodeHexNotation(const std::string& style, const std::string& offset, pt& stop) {
-    stop.r = CharHexToInt(style.substr(12, 2)) / 255.0;
-    stop.g = CharHexToInt(style.substr(14, 2)) / 255.0;
-    stop.b = CharHexToInt(style.substr(16, 2)) / 255.0;
-    std::string opacity = style.substr(kHexOpacityStart);
-    DropLast(opacity, ';');
-    stop.opacity = std::atof(opacity.c_str());
-    stop.offset = std::atof(offset.c_str());
-}
-
-void DecodeRgbNotation(const std::string& style, std::size_t rgbStart, std::string offset, pt& stop) {
+void DecodeRgbNotation(std::string_view style, std::size_t rgbStart, std::string_view offset, pt& stop) {
     std::size_t colourStart = rgbStart + 4;
     std::size_t closing = style.find(')');
     std::size_t colourLength =
-        closing != std::string::npos && closing >= colourStart ? closing - colourStart : std::string::npos;
-    std::string colour = style.substr(colourStart, colourLength);
-    int red = 0, green = 0, blue = 0;
-    std::sscanf(colour.c_str(), "%i,%i,%i", &red, &green, &blue);
-    stop.r = red / 255.0;
-    stop.g = green / 255.0;
-    stop.b = blue / 255.0;
+        closing != std::string_view::npos && closing >= colourStart ? closing - colourStart : std::string_view::npos;
+    std::int32_t channels[3] = {0, 0, 0};
+    ScanThreeIntegers(style.substr(colourStart, colourLength), channels);
+    stop.r = channels[0] / 255.0;
+    stop.g = channels[1] / 255.0;
+    stop.b = channels[2] / 255.0;
 
-    static const std::string kOpacityMarker = "stop-opacity:";
     std::size_t marker = style.find(kOpacityMarker);
     stop.opacity = 1;
-    if (marker != std::string::npos) {
-        std::string opacity = style.substr(marker + kOpacityMarker.size());
-        DropLast(opacity, '%');
-        stop.opacity = std::atof(opacity.c_str());
+    if (marker != std::string_view::npos) {
+        stop.opacity = ReadReal(WithoutLast(style.substr(marker + kOpacityMarker.size()), '%'));
     }
-    DropLast(offset, '%');
-    stop.offset = AtolAsInt32(offset) / 100.0;
+    stop.offset = ReadDecimalInt32(WithoutLast(offset, '%')) / 100.0;
 }
 
 }  // namespace

@@ -31,9 +31,13 @@ void WaitForKey();
 using KeyWaitFunction = void (*)();
 KeyWaitFunction SetKeyWait(KeyWaitFunction wait);
 
-// One whitespace-delimited word from standard input, at most 255 characters;
-// empty when the input ends before any word.
+// One whitespace-delimited word from standard input, at most 255 characters,
+// as UTF-8; empty when the input ends before any word.
 std::string ReadConsoleWord();
+
+// The program's arguments, its own path first, as UTF-8: POSIX passes argv on
+// as it is, Windows takes them from its UTF-16 command line.
+std::vector<std::string> ProgramArguments(int argc, char* argv[]);
 
 // The program's folder taken from its own path: everything up to and including
 // the last directory separator, or empty when the path has none.
@@ -73,7 +77,7 @@ private:
 // may not write (read-only) is not replaced: that is a failure too.
 bool WriteFileReplacing(const std::string& path, const std::string& text);
 
-// What each platform source provides to the portable parts.
+// What each platform source provides to the portable parts. Paths are UTF-8.
 namespace os {
 
 // The console key wait itself.
@@ -89,7 +93,17 @@ bool IsSeparator(char c);
 // Whether standard output is a terminal, a pipe or a socket.
 bool StandardOutputIsWatched();
 
+// A word typed at the console as UTF-8; POSIX takes the bytes as they are.
+std::string TypedTextAsUtf8(std::string typed);
+
 // Portable, for the platform sources: the whole text written to fd.
 bool WriteAll(int fd, const std::string& text);
+
+// Portable, for the platform sources: UTF-8 to UTF-16 and back. A lone
+// surrogate, which Windows names may hold, keeps its three-byte form both ways
+// (WTF-8), so every name survives the round trip; any other byte of no UTF-8
+// character becomes U+FFFD.
+std::u16string Utf16FromUtf8(std::string_view text);
+std::string Utf8FromUtf16(std::u16string_view text);
 
 }  // namespace os

@@ -318,3 +318,9 @@ bool WriteFileReplacing(const std::string& path, const std::string& text) {
     }
     return errno == EEXIST && Replace(folder, text);
 }
+
+std::vector<std::string> ProgramArguments(int argc, char* argv[]) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+std::string os::TypedTextAsUtf8(std::string typed) { return typed; }

@@ -4,6 +4,8 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cerrno>
 
@@ -23,8 +25,17 @@ std::string WithPlatformLineEnds(const std::string& text) {
     return converted;
 }
 
+// Paths travel as UTF-8 and reach the file system through the wide functions,
+// so that names in any script are the names given.
+std::wstring WidePath(const std::string& path) {
+    std::u16string units = os::Utf16FromUtf8(path);
+    return std::wstring(units.begin(), units.end());
+}
+
+std::string Utf8FromWide(std::wstring_view text) { return os::Utf8FromUtf16(std::u16string(text.begin(), text.end())); }
+
 int CreateExclusive(const std::string& path) {
-    return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    return _wopen(WidePath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
 // A unique temporary file in the target's folder; -1 when none can be made.
@@ -43,7 +54,7 @@ bool FillOrRemove(int fd, const std::string& path, const std::string& text) {
     bool written = os::WriteAll(fd, text);
     bool closed = _close(fd) == 0;
     if (written && closed) return true;
-    _unlink(path.c_str());
+    _wunlink(WidePath(path).c_str());
     return false;
 }
 
@@ -67,7 +78,7 @@ void os::WaitForConsoleKey() {
 
 // Binary mode: the bytes as they are, as on POSIX (a 0x1A byte is no end of
 // file, and the line reader drops the CR of a CR LF itself).
-int os::OpenForReading(const char* path) { return _open(path, _O_RDONLY | _O_BINARY); }
+int os::OpenForReading(const char* path) { return _wopen(WidePath(path).c_str(), _O_RDONLY | _O_BINARY); }
 
 long os::ReadSome(int fd, char* data, std::size_t size) { return _read(fd, data, static_cast<unsigned>(size)); }
 
@@ -94,7 +105,32 @@ bool WriteFileReplacing(const std::string& path, const std::string& text) {
     fd = CreateTemporaryBeside(path, tempPath);
     if (fd < 0) return false;
     if (!FillOrRemove(fd, tempPath, content)) return false;
-    if (MoveFileExA(tempPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
-    _unlink(tempPath.c_str());
+    if (MoveFileExW(WidePath(tempPath).c_str(), WidePath(path).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    _wunlink(WidePath(tempPath).c_str());
     return false;
+}
+
+// The CRT's argv is in the ANSI code page, which cannot hold every name.
+std::vector<std::string> ProgramArguments(int argc, char* argv[]) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+// A console delivers typed text in its input code page; a pipe or a file
+// delivers bytes, taken as UTF-8.
+std::string os::TypedTextAsUtf8(std::string typed) {
+    DWORD mode = 0;
+    if (typed.empty() || !GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) return typed;
+    UINT codePage = GetConsoleCP();
+    auto size = static_cast<int>(typed.size());
+    int length = MultiByteToWideChar(codePage, 0, typed.data(), size, nullptr, 0);
+    if (length <= 0) return typed;
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, 0, typed.data(), size, wide.data(), length);
+    return Utf8FromWide(wide);
 }

@@ -12,6 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 pt Decoded(double offset, double r, double g, double b, double opacity) {
     std::vector<std::string> lines{"<x"};
@@ -64,7 +65,7 @@ c_xml GradientsWithIds(const std::vector<std::string>& idLines) {
 
 std::vector<std::string> FolderEntries(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -132,9 +133,13 @@ TEST(GGRFile, ValuesRoundAsPrintfDoes) {
     std::string text = GGRText("t", {Decoded(0.0078125, -0.0, -1e-9, 0.0234375, 1), Decoded(1, 0, 0, 0, 1)});
     EXPECT_EQ(text.substr(text.find("1\n") + 2, 74),
               "0.007812 0.503906 1.000000 -0.000000 -0.000000 0.023438 1.000000 0.000000 ");
-    std::string infinite = GGRText("i", {Decoded(0, 0, 0, 0, HUGE_VAL), Decoded(1, 0, 0, 0, -HUGE_VAL)});
-    EXPECT_NE(infinite.find(" inf "), std::string::npos);
-    EXPECT_NE(infinite.find(" -inf "), std::string::npos);
+    // Not finite: spelt the same on every platform, NaN with its sign.
+    std::string infinite = GGRText("i", {Decoded(HUGE_VAL, 0, 0, 0, std::nan("")), Decoded(1, 0, 0, 0, -HUGE_VAL)});
+    EXPECT_EQ(infinite.substr(infinite.find("1\n") + 2, 17), "inf inf 1.000000 ");
+    EXPECT_NE(infinite.find(" 0.000000 nan 0.000000 "), std::string::npos);
+    EXPECT_NE(infinite.find(" -inf 0 0\n"), std::string::npos);
+    std::string negativeNan = GGRText("n", {Decoded(-std::nan(""), 0, 0, 0, 1), Decoded(0, 0, 0, 0, 1)});
+    EXPECT_EQ(negativeNan.substr(negativeNan.find("1\n") + 2, 19), "-nan -nan 0.000000 ");
 }
 
 TEST(GGRFile, StopsRepeatTheStopBeforeAnUndecodedChild) {
@@ -158,36 +163,82 @@ TEST(GGRFile, StopsRepeatTheStopBeforeAnUndecodedChild) {
     EXPECT_EQ(lone.opacity, 1);
 }
 
-TEST(GGRFile, FileNamesStayInTheTargetFolder) {
+TEST(FileName, SameOnEveryPlatform) {
     struct Case {
         std::string id;
-        std::string fileName;
+        std::string name;
     };
     const Case cases[] = {
-        {"", ".ggr"},
-        {"../up", ".._up.ggr"},
-        {"/etc/x", "_etc_x.ggr"},
-        {"a\\b", "a_b.ggr"},
-        {"C:x", "C_x.ggr"},
-        {std::string("cut\0here", 8), "cut_here.ggr"},
-        {"tab\there\x1f", "tab_here_.ggr"},
-#ifndef _WIN32
-        // Windows reads narrow file names in the ANSI code page, std::filesystem in UTF-8.
-        {"zażółć", "zażółć.ggr"},
-#endif
+        {"fade", "fade"},
+        {"Verlauf 1.alt", "Verlauf 1.alt"},
+        // Bytes that Windows refuses, control bytes included.
+        {"a<b>c\"d|e?f*g", "a_b_c_d_e_f_g"},
+        {"/etc/x", "_etc_x"},
+        {"a\\b", "a_b"},
+        {"C:x", "C_x"},
+        {"cut\0here"s, "cut_here"},
+        {"tab\there\x1f\x7f", "tab_here_\x7f"},
+        // UTF-8 stays; every byte of no well-formed character becomes '_'.
+        {"za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf",
+         "za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf"},
+        {"g\xe9\xff", "g__"},                    // Latin-1
+        {"\xc0\xaf\xe0\x80\xaf", "_____"},       // overlong forms
+        {"\xed\xa0\x80", "___"},                 // a surrogate
+        {"\xf4\x90\x80\x80\xf5\x80", "______"},  // above U+10FFFF
+        {"\xe2\x82"
+         "a\x80",
+         "__a_"},  // cut short, a stray continuation byte
+        {"end\xe2\x82", "end__"},
+        // Devices: the part before the first '.', trailing blanks dropped, any case.
+        {"NUL", "_NUL"},
+        {"con.x", "_con.x"},
+        {"Aux  .ggr", "_Aux  .ggr"},
+        {"prn ", "_prn "},
+        {"COM0", "_COM0"},
+        {"lpt9.a.b", "_lpt9.a.b"},
+        {"CONIN$", "_CONIN$"},
+        {"conout$.txt", "_conout$.txt"},
+        {"COM\xc2\xb9", "_COM\xc2\xb9"},
+        {"lpt\xc2\xb3.x", "_lpt\xc2\xb3.x"},
+        {"NUL:", "NUL_"},
+        {" NUL", " NUL"},
+        {"NULL", "NULL"},
+        {"COM10", "COM10"},
+        {"COM", "COM"},
+        {"LPT\xc2\xbc", "LPT\xc2\xbc"},
+        {"con\t", "con_"},
+        // Hidden or empty names.
+        {"", "_"},
+        {".x", "_.x"},
+        {"..", "_.."},
+        {"../up", "_.._up"},
+        {"a.", "a."},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(PlainFileName(c.id) + ".ggr", c.fileName) << c.id;
+    for (const Case& c : cases) EXPECT_EQ(PlainFileName(c.id), c.name) << c.id;
+}
+
+TEST(GGRFile, FileNamesStayInTheTargetFolder) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "_.ggr"},
+        {"../up", "_.._up.ggr"},
+        {"a\\b:c", "a_b_c.ggr"},
+        {"NUL", "_NUL.ggr"},
+        {"con.x", "_con.x.ggr"},
+        {"za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87", "za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87.ggr"},
+        {"g\xe9\xff?", "g___.ggr"},
+    };
+    for (const auto& [id, fileName] : cases) {
         ScratchFolder folder;
         fs::create_directory(folder.Path() / "out");
-        c_xml root = GradientsWithIds({"id=\"" + c.id + "\""});
+        c_xml root = GradientsWithIds({"id=\"" + id + "\""});
         CaptureStdout out;
         EXPECT_TRUE(CreateGGRFile(root, 0, (folder.Path() / "out" / "").string()));
-        EXPECT_EQ(out.Text(), "\nUtworzono plik o nazwie (Create file with name): " + c.id);
-        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out"}) << c.id;
-        EXPECT_EQ(FolderEntries(folder.Path() / "out"), std::vector<std::string>{c.fileName});
-        EXPECT_EQ(ReadWholeFile(folder.Path() / "out" / c.fileName).substr(0, 20 + c.id.size()),
-                  WithPlatformLineEndsForTest("GIMP Gradient\nName: " + c.id + "\n").substr(0, 20 + c.id.size()));
+        // The console and the Name line keep the id as stored.
+        EXPECT_EQ(out.Text(), "\nUtworzono plik o nazwie (Create file with name): " + id);
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out"}) << id;
+        EXPECT_EQ(FolderEntries(folder.Path() / "out"), std::vector<std::string>{fileName});
+        EXPECT_EQ(ReadWholeFile(fs::u8path(folder.Prefix() + "out/" + fileName)),
+                  WithPlatformLineEndsForTest("GIMP Gradient\nName: " + id + "\n0\n"));
     }
 }
 

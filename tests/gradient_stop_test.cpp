@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,14 @@ TEST(StopDecoding, BothNotations) {
         {"stop-color:rgb(0,0,0);stop-opacity:1", "", {0, 0, 0, 1, 0}},
         // rgb without an opacity is opaque.
         {"stop-color:rgb(0,0,255)", "100%", {0, 0, 1, 1, 1}},
+        // Every platform reads the same numbers: C99 notations, no 'd' exponent,
+        // 32-bit integers saturated.
+        {"stop-color:#ff8000;stop-opacity:inf", "0x1.8p1", {1, k128, 0, HUGE_VAL, 3}},
+        {"stop-color:#ff8000;stop-opacity:5D-1", "5D-1", {1, k128, 0, 5, 5}},
+        {"stop-color:rgb(4294967296,0x,-0x80000001);stop-opacity:-1e999",
+         "99999999999%",
+         {2147483647 / 255.0, 0, -2147483648 / 255.0, -HUGE_VAL, 21474836.47}},
+        {"stop-color:rgb(0x,5,6);stop-opacity:0X.8P1", "-99999999999", {0, 5 / 255.0, 6 / 255.0, 1, -21474836.48}},
     };
     for (const Case& c : cases) ExpectStop(pt(StyleAndOffset(c.style, c.offset)), c.want, c.style);
 }

@@ -209,9 +209,10 @@ class BinaryContentTest(SandboxCase):
             b"\x00\xff\x00 after the block\n"))
         self.assertEqual(self.run_args(svg), listing((gradient_id, 2)) + created(gradient_id))
         # Numbers end at a NUL byte as at any other non-digit; the id stays byte
-        # for byte in the file, and only its NUL and '/' change in the file name.
+        # for byte in the file, and in the file name its NUL, its '/' and each
+        # byte of no UTF-8 character become '_'.
         self.assertFolder(self.program_dir, {
-            os.fsdecode(b"g_\xe9\xff_x.ggr"): b"GIMP Gradient\nName: " + gradient_id + b"\n1\n"
+            "g____x.ggr": b"GIMP Gradient\nName: " + gradient_id + b"\n1\n"
             b"0.250000 0.625000 1.000000 1.000000 0.501961 0.000000 0.500000"
             b" 0.003922 0.007843 0.000000 1.000000 0 0\n"})
 

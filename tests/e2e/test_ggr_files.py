@@ -87,8 +87,8 @@ class FileNameTest(SandboxCase):
                          + created(b"c:colon") + SKIPPED + created(b"dup") + created(b"dup"))
         # The messages and the Name lines keep the ids as written; only the file names change.
         self.assertFolder(self.program_dir, {
-            ".ggr": one_stop_file(b""),
-            ".._up.ggr": one_stop_file(b"../up"),
+            "_.ggr": one_stop_file(b""),
+            "_.._up.ggr": one_stop_file(b"../up"),
             "_abs.ggr": one_stop_file(b"/abs"),
             "back_slash.ggr": one_stop_file(b"back\\slash"),
             "c_colon.ggr": one_stop_file(b"c:colon"),

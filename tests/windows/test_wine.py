@@ -49,8 +49,8 @@ class Layout:
     """A program folder holding a copy of one build and a separate current
     folder with the inputs, so that every file a run writes is seen."""
 
-    def __init__(self, root, program, inputs):
-        self.program_dir = Path(root) / "program"
+    def __init__(self, root, program, inputs, program_folder="program"):
+        self.program_dir = Path(root) / program_folder
         self.work_dir = Path(root) / "work"
         self.program_dir.mkdir()
         self.work_dir.mkdir()
@@ -77,10 +77,10 @@ class Layout:
 
 
 class WineTestCase(unittest.TestCase):
-    def layout(self, program=EXE, inputs=None):
+    def layout(self, program=EXE, inputs=None, program_folder="program"):
         root = tempfile.mkdtemp(prefix="tintaro-wine-")
         self.addCleanup(shutil.rmtree, root)
-        return Layout(root, program, inputs or {})
+        return Layout(root, program, inputs or {}, program_folder)
 
     def run_exe(self, layout, args, typed=None):
         result = layout.run(WINE, args, typed)
@@ -143,6 +143,28 @@ class ArgumentMode(WineTestCase):
                     outcomes.append((result.stdout, layout.written()[0]))
                 self.assertEqual(outcomes[0], outcomes[1])
                 self.assertGreater(len(outcomes[0][1]), 1)
+
+
+
+class UnicodeNames(WineTestCase):
+    """Paths and ids in any script: Wine shows the UTF-16 names as UTF-8."""
+
+    SVG = (FIXTURES / "fade_band.svg").read_bytes().replace(b'id="fade"', 'id="złoty €"'.encode())
+    FILES = {"złoty €.ggr", "band.ggr"}
+
+    def test_arguments_and_program_folder(self):
+        layout = self.layout(inputs={"żółw ü.svg": self.SVG}, program_folder="programy ąę")
+        result = self.run_exe(layout, ["żółw ü.svg", windows_path(layout.work_dir / "żółw ü.svg")])
+        beside, _ = layout.written()
+        self.assertEqual(set(beside), self.FILES)
+        self.assertTrue(beside["złoty €.ggr"].startswith("GIMP Gradient\r\nName: złoty €\r\n".encode()))
+        self.assertEqual(result.stdout.count(CREATED + "złoty €".encode()), 2)
+
+    def test_typed_path_from_a_pipe_is_utf8(self):
+        layout = self.layout(inputs={"żółw.svg": self.SVG})
+        result = self.run_exe(layout, [], typed="żółw.svg\n".encode())
+        self.assertIn(CREATED + "złoty €".encode(), result.stdout)
+        self.assertEqual(set(layout.written()[1]), self.FILES | {"żółw.svg"})
 
 
 @unittest.skipUnless(POSIX_BIN, "TINTARO_POSIX_BIN names no Linux build to compare with")

@@ -12,6 +12,8 @@ else()
   install(TARGETS tintaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES doc/tintaro.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The drawing the manual page's examples convert.
+  install(FILES examples/sunset.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 endif()
 
 set(CPACK_PACKAGE_NAME tintaro)

@@ -34,6 +34,8 @@ else()
   add_custom_target(tintaro_compressed_docs ALL DEPENDS ${compressed})
   install(FILES ${packaging_dir}/tintaro.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${packaging_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The drawing the manual page's examples convert.
+  install(FILES examples/sunset.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 endif()
 
 set(CPACK_PACKAGE_NAME tintaro)

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,21 +55,35 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
 }
 
 // "GIMP Gradient", the name line, the segment count, then that many segment
-// lines: 13 columns for one segment, 15 for more; the text ends in a line feed.
-void CheckGGR(const std::string& name, const std::string& text) {
+// lines: 13 columns for a gradient of exactly two stops, 15 for any other
+// number; the text ends in a line feed. The segments are what GIMP loads: at
+// least one, the first starting at 0, each next one where the one before ends,
+// the last ending at 1, each middle between its ends; one stop gives one
+// segment, n stops n - 1 to n + 1.
+void CheckGGR(const std::string& name, const std::string& text, std::size_t stops) {
     const std::vector<std::string_view> lines = Split(text, '\n');
-    fuzz::Check(lines.size() >= 4 && lines[0] == "GIMP Gradient" && lines[1].substr(0, 6) == "Name: ",
-                name + ": no GGR header");
+    fuzz::Check(lines.size() >= 5 && lines[0] == "GIMP Gradient" && lines[1].substr(0, 6) == "Name: ",
+                name + ": no GGR header or no segment");
     fuzz::Check(lines.back().empty(), name + ": the text does not end in a line feed");
     const std::string_view count = lines[2];
     fuzz::Check(!count.empty() && count.size() < 10 && count.find_first_not_of("0123456789") == std::string_view::npos,
                 name + ": a bad segment count");
     const std::size_t segments = std::stoul(std::string(count));
     fuzz::Check(lines.size() == segments + 4, name + ": the segment count does not match the segment lines");
+    fuzz::Check(stops == 1 ? segments == 1 : segments + 1 >= stops && segments <= stops + 1,
+                name + ": another number of segments than the stops give");
+    double end = 0;
     for (std::size_t k = 0; k < segments; ++k) {
-        const std::size_t columns = Split(lines[3 + k], ' ').size();
-        fuzz::Check(columns == (segments == 1 ? 13u : 15u), name + ": a segment line with a wrong number of columns");
+        const std::vector<std::string_view> columns = Split(lines[3 + k], ' ');
+        fuzz::Check(columns.size() == (stops == 2 ? 13u : 15u), name + ": a segment line with a wrong number of columns");
+        const double left = std::strtod(std::string(columns[0]).c_str(), nullptr);
+        const double middle = std::strtod(std::string(columns[1]).c_str(), nullptr);
+        const double right = std::strtod(std::string(columns[2]).c_str(), nullptr);
+        fuzz::Check(left == end, name + ": a segment does not start where the one before ends");
+        fuzz::Check(left <= middle && middle <= right, name + ": a middle outside its segment");
+        end = right;
     }
+    fuzz::Check(end == 1, name + ": the segments do not end at 1");
 }
 
 // The lines as a line reader gives them: split at line feeds, one carriage
@@ -97,9 +112,14 @@ std::vector<std::string> ReferenceDefsLines(const std::string& input) {
     }
 }
 
+struct ExpectedFile {
+    std::string text;
+    std::size_t stops = 0;
+};
+
 struct Expected {
     std::string console;
-    std::map<std::string, std::string> files;  // file name -> text; a later gradient wins
+    std::map<std::string, ExpectedFile> files;  // by file name; a later gradient wins
 };
 
 // What the run must print and write, from the plain vector build and filters.
@@ -140,7 +160,7 @@ Expected ReferenceRun(const std::string& input, const std::string& prefix) {
             out += "\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " + prefix + name;
             continue;
         }
-        expected.files[name] = GGRText(id, DecodeStops(gradient));
+        expected.files[name] = ExpectedFile{GGRText(id, DecodeStops(gradient)), gradient.childs.size()};
         out += "\nUtworzono plik o nazwie (Create file with name): " + id;
     }
     return expected;
@@ -203,9 +223,10 @@ void RunOn(const std::string& input) {
         fuzz::Check(name.size() >= 4 && name.compare(name.size() - 4, 4, ".ggr") == 0,
                     "a file not ending in .ggr: " + name);
         const std::string text = ReadWhole(path);
-        CheckGGR(name, text);
         auto wanted = expected.files.find(name);
-        fuzz::Check(wanted != expected.files.end() && wanted->second == text, "a file differs: " + name);
+        fuzz::Check(wanted != expected.files.end(), "a file that no gradient gives: " + name);
+        CheckGGR(name, text, wanted->second.stops);
+        fuzz::Check(wanted->second.text == text, "a file differs: " + name);
         fs::remove(path);
     }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "element_tree.h"
@@ -62,20 +63,42 @@ const pt& Unusual() {
 }
 
 // The file text as the C library formats it: "%f" for every value, the
-// count with "%i".
+// count with "%i"; the segments by the rules of Part 3.2 as issue 10 has them:
+// positions with NaN as 0, clamped to [0, 1], raised to the largest before
+// them; one stop one flat segment from 0 to 1; more stops a flat segment
+// before a first position above 0 and after a last one below 1.
 std::string ReferenceGGRText(const std::string& id, const std::vector<pt>& stops) {
+    struct End {
+        double position;
+        const pt* stop;
+    };
+    std::vector<std::pair<End, End>> segments;
+    if (stops.size() == 1) {
+        segments.push_back({{0, &stops[0]}, {1, &stops[0]}});
+    } else if (!stops.empty()) {
+        std::vector<End> ends;
+        for (const pt& stop : stops) {
+            double position = stop.offset != stop.offset ? 0 : std::min(std::max(stop.offset, 0.0), 1.0);
+            if (position == 0) position = 0;  // -0 as 0
+            if (!ends.empty()) position = std::max(position, ends.back().position);
+            ends.push_back({position, &stop});
+        }
+        if (ends.front().position > 0) segments.push_back({{0, ends.front().stop}, ends.front()});
+        for (std::size_t k = 0; k + 1 < ends.size(); ++k) segments.push_back({ends[k], ends[k + 1]});
+        if (ends.back().position < 1) segments.push_back({ends.back(), {1, ends.back().stop}});
+    }
     std::string text = "GIMP Gradient\nName: " + id + "\n";
     std::vector<char> area(400);
     auto append = [&](const char* format, auto value) {
         int length = std::snprintf(area.data(), area.size(), format, value);
         text.append(area.data(), static_cast<std::size_t>(length));
     };
-    append("%i\n", static_cast<int>(stops.size()) - 1);
-    for (std::size_t k = 0; k + 1 < stops.size(); ++k) {
-        const pt& left = stops[k];
-        const pt& right = stops[k + 1];
-        for (double value : {left.offset, (left.offset + right.offset) / 2.0, right.offset, left.r, left.g, left.b,
-                             left.opacity, right.r, right.g, right.b, right.opacity})
+    append("%i\n", static_cast<int>(segments.size()));
+    for (const auto& [left, right] : segments) {
+        const pt& a = *left.stop;
+        const pt& b = *right.stop;
+        for (double value : {left.position, (left.position + right.position) / 2.0, right.position, a.r, a.g, a.b,
+                             a.opacity, b.r, b.g, b.b, b.opacity})
             append("%f ", value);
         text += stops.size() == 2 ? "0 0\n" : "0 0 0 0\n";
     }

@@ -69,10 +69,13 @@ char* WriteFixed(char* out, double value) {
     return std::copy(text.begin(), text.end(), out);
 }
 
-void AppendSegment(std::string& text, std::string_view lineEnd, const pt& left, const pt& right) {
-    double middle = (left.offset + right.offset) / 2.0;
-    const double columns[] = {left.offset,  middle,  right.offset, left.r,  left.g,       left.b,
-                              left.opacity, right.r, right.g,      right.b, right.opacity};
+// One segment line: the left and right positions, their mean as the middle,
+// then the two stops' colours and opacities as decoded.
+void AppendSegment(std::string& text, std::string_view lineEnd, double leftPosition, const pt& left,
+                   double rightPosition, const pt& right) {
+    double middle = (leftPosition + rightPosition) / 2.0;
+    const double columns[] = {leftPosition, middle,  rightPosition, left.r,  left.g,       left.b,
+                              left.opacity, right.r, right.g,       right.b, right.opacity};
     char line[std::size(columns) * (kLongestFixed + 1)];
     char* end = line;
     for (std::size_t i = 0; i < std::size(columns); ++i) {
@@ -89,6 +92,13 @@ const c_xml& NoStop() {
         return c_xml(lines);
     }();
     return none;
+}
+
+// A stop's position as SVG 1.1 takes its offset: NaN as 0, then clamped to
+// [0, 1], so that -0 is written as 0.
+double ClampedPosition(double offset) {
+    if (std::isnan(offset) || offset <= 0) return 0;
+    return offset < 1 ? offset : 1;
 }
 
 bool WriteGradient(const c_xml& root, std::int32_t index, const std::string& prefix) {
@@ -131,17 +141,34 @@ std::vector<pt> DecodeStops(const c_xml& gradient) {
     return stops;
 }
 
+// The segments cover 0 to 1 without a gap, as GIMP needs, and paint what the
+// SVG paints: one stop fills the whole range; with more, a flat segment holds
+// the first stop's colour before it and one holds the last stop's after it.
+// Each position is raised to the largest before it.
 std::string GGRText(const std::string& id, const std::vector<pt>& stops) {
     std::string text;
-    text.reserve(32 + id.size() + 110 * stops.size());  // segment lines take 103 or 107
+    text.reserve(32 + id.size() + 110 * (stops.size() + 1));  // up to n + 1 lines of 103 or 107
     text.append("GIMP Gradient\nName: ").append(id).append("\n");
-    int stopCount = static_cast<int>(stops.size());
-    text.append(std::to_string(stopCount - 1)).append("\n");
-    if (stopCount == 2) {
-        AppendSegment(text, kTwoStopLineEnd, stops[0], stops[1]);
-    } else {
-        for (std::size_t k = 0; k + 1 < stops.size(); ++k) AppendSegment(text, kSegmentLineEnd, stops[k], stops[k + 1]);
+    if (stops.empty()) return text.append("0\n");
+    const std::string_view lineEnd = stops.size() == 2 ? kTwoStopLineEnd : kSegmentLineEnd;
+    if (stops.size() == 1) {
+        text.append("1\n");
+        AppendSegment(text, lineEnd, 0, stops[0], 1, stops[0]);
+        return text;
     }
+    const double first = ClampedPosition(stops.front().offset);
+    double last = first;
+    for (const pt& stop : stops) last = std::max(last, ClampedPosition(stop.offset));
+    const std::size_t segments = stops.size() - 1 + (first > 0 ? 1 : 0) + (last < 1 ? 1 : 0);
+    text.append(std::to_string(segments)).append("\n");
+    if (first > 0) AppendSegment(text, lineEnd, 0, stops.front(), first, stops.front());
+    double left = first;
+    for (std::size_t k = 1; k < stops.size(); ++k) {
+        double right = std::max(left, ClampedPosition(stops[k].offset));
+        AppendSegment(text, lineEnd, left, stops[k - 1], right, stops[k]);
+        left = right;
+    }
+    if (last < 1) AppendSegment(text, lineEnd, last, stops.back(), 1, stops.back());
     return text;
 }
 

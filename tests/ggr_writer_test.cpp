@@ -85,61 +85,130 @@ TEST(GGRFile, WorkedExamplesByteForByte) {
     EXPECT_EQ(kBand.size(), 241u);
 }
 
-TEST(GGRFile, SegmentLinesFollowTheStops) {
+// A segment line from its three positions and the colours (red, green, blue,
+// alpha) at its two ends, for a gradient of two stops (13 columns) or not (15).
+std::string Line(const std::string& positions, const std::string& left, const std::string& right, bool twoStops) {
+    return positions + " " + left + " " + right + (twoStops ? " 0 0\n" : " 0 0 0 0\n");
+}
+
+const std::string kBlack = "0.000000 0.000000 0.000000 1.000000";
+const std::string kWhite = "1.000000 1.000000 1.000000 1.000000";
+const std::string kRed = "1.000000 0.000000 0.000000 0.500000";
+
+TEST(GGRFile, SegmentsSpanZeroToOne) {
     struct Case {
         const char* label;
         std::vector<pt> stops;
-        std::string segments;
+        std::string segments;  // the count line and the segment lines
     };
+    const double nan = std::nan("");
     const Case cases[] = {
-        {"one stop", {Decoded(0.5, 1, 1, 1, 1)}, "0\n"},
-        {"two stops, as decoded",
+        // One flat segment, as GIMP makes of a swatch.
+        {"one stop", {Decoded(0.5, 1, 0, 0, 0.5)}, "1\n" + Line("0.000000 0.500000 1.000000", kRed, kRed, false)},
+        {"spanning, two stops",
+         {Decoded(0, 0, 0, 0, 1), Decoded(1, 1, 1, 1, 1)},
+         "1\n" + Line("0.000000 0.500000 1.000000", kBlack, kWhite, true)},
+        {"spanning, three stops",
+         {Decoded(0, 0, 0, 0, 1), Decoded(0.5, 1, 0, 0, 0.5), Decoded(1, 1, 1, 1, 1)},
+         "2\n" + Line("0.000000 0.250000 0.500000", kBlack, kRed, false) +
+             Line("0.500000 0.750000 1.000000", kRed, kWhite, false)},
+        {"short of 0",
+         {Decoded(0.2, 0, 0, 0, 1), Decoded(1, 1, 1, 1, 1)},
+         "2\n" + Line("0.000000 0.100000 0.200000", kBlack, kBlack, true) +
+             Line("0.200000 0.600000 1.000000", kBlack, kWhite, true)},
+        {"short of 1",
+         {Decoded(0, 0, 0, 0, 1), Decoded(0.8, 1, 1, 1, 1)},
+         "2\n" + Line("0.000000 0.400000 0.800000", kBlack, kWhite, true) +
+             Line("0.800000 0.900000 1.000000", kWhite, kWhite, true)},
+        {"short of both, two stops: 13 columns in every line",
          {Decoded(0.2, 0, 0, 0, 1), Decoded(0.8, 1, 1, 1, 1)},
-         "1\n0.200000 0.500000 0.800000 0.000000 0.000000 0.000000 1.000000 1.000000 1.000000 1.000000 1.000000 0 0\n"},
-        {"descending, odd values",
-         {Decoded(1, -16 / 255.0, 0, 0, 50), Decoded(0, 0, 0, 0, 0), Decoded(0.5, 0, 0, 0, 0)},
-         "2\n1.000000 0.500000 0.000000 -0.062745 0.000000 0.000000 50.000000 0.000000 0.000000 0.000000 0.000000 0 0 0 0\n"
-         "0.000000 0.250000 0.500000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0 0 0 0\n"},
-        {"five stops",
-         {Decoded(0, 0, 0, 0, 1), Decoded(0.25, 0, 0, 0, 1), Decoded(0.5, 0, 0, 0, 1), Decoded(0.75, 0, 0, 0, 1),
-          Decoded(1, 0, 0, 0, 1)},
-         "4\n"
-         "0.000000 0.125000 0.250000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
-         "0.250000 0.375000 0.500000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
-         "0.500000 0.625000 0.750000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
-         "0.750000 0.875000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0 0 0 0\n"},
-        {"no stops", {}, "-1\n"},
+         "3\n" + Line("0.000000 0.100000 0.200000", kBlack, kBlack, true) +
+             Line("0.200000 0.500000 0.800000", kBlack, kWhite, true) +
+             Line("0.800000 0.900000 1.000000", kWhite, kWhite, true)},
+        {"short of both, three stops",
+         {Decoded(0.2, 0, 0, 0, 1), Decoded(0.5, 1, 0, 0, 0.5), Decoded(0.8, 1, 1, 1, 1)},
+         "4\n" + Line("0.000000 0.100000 0.200000", kBlack, kBlack, false) +
+             Line("0.200000 0.350000 0.500000", kBlack, kRed, false) +
+             Line("0.500000 0.650000 0.800000", kRed, kWhite, false) +
+             Line("0.800000 0.900000 1.000000", kWhite, kWhite, false)},
+        // Each position is raised to the largest before it: zero-width segments.
+        {"backwards",
+         {Decoded(0.8, 0, 0, 0, 1), Decoded(0.2, 1, 0, 0, 0.5), Decoded(0.5, 1, 1, 1, 1)},
+         "4\n" + Line("0.000000 0.400000 0.800000", kBlack, kBlack, false) +
+             Line("0.800000 0.800000 0.800000", kBlack, kRed, false) +
+             Line("0.800000 0.800000 0.800000", kRed, kWhite, false) +
+             Line("0.800000 0.900000 1.000000", kWhite, kWhite, false)},
+        {"backwards from 1",
+         {Decoded(1, 0, 0, 0, 1), Decoded(0, 1, 1, 1, 1)},
+         "2\n" + Line("0.000000 0.500000 1.000000", kBlack, kBlack, true) +
+             Line("1.000000 1.000000 1.000000", kBlack, kWhite, true)},
+        {"NaN is 0",
+         {Decoded(nan, 0, 0, 0, 1), Decoded(1, 1, 1, 1, 1)},
+         "1\n" + Line("0.000000 0.500000 1.000000", kBlack, kWhite, true)},
+        {"NaN after a position is raised to it",
+         {Decoded(0, 0, 0, 0, 1), Decoded(0.5, 1, 0, 0, 0.5), Decoded(-nan, 1, 1, 1, 1)},
+         "3\n" + Line("0.000000 0.250000 0.500000", kBlack, kRed, false) +
+             Line("0.500000 0.500000 0.500000", kRed, kWhite, false) +
+             Line("0.500000 0.750000 1.000000", kWhite, kWhite, false)},
+        {"-0 is written as 0",
+         {Decoded(-0.0, 0, 0, 0, 1), Decoded(1, 1, 1, 1, 1)},
+         "1\n" + Line("0.000000 0.500000 1.000000", kBlack, kWhite, true)},
+        {"below 0",
+         {Decoded(-3, 0, 0, 0, 1), Decoded(0.5, 1, 1, 1, 1)},
+         "2\n" + Line("0.000000 0.250000 0.500000", kBlack, kWhite, true) +
+             Line("0.500000 0.750000 1.000000", kWhite, kWhite, true)},
+        {"beyond 1",
+         {Decoded(0, 0, 0, 0, 1), Decoded(25, 1, 0, 0, 0.5), Decoded(HUGE_VAL, 1, 1, 1, 1)},
+         "2\n" + Line("0.000000 0.500000 1.000000", kBlack, kRed, false) +
+             Line("1.000000 1.000000 1.000000", kRed, kWhite, false)},
+        {"all beyond 1",
+         {Decoded(1e300, 0, 0, 0, 1), Decoded(2, 1, 1, 1, 1)},
+         "2\n" + Line("0.000000 0.500000 1.000000", kBlack, kBlack, true) +
+             Line("1.000000 1.000000 1.000000", kBlack, kWhite, true)},
+        {"all at 0",
+         {Decoded(0, 0, 0, 0, 1), Decoded(-1, 1, 1, 1, 1)},
+         "2\n" + Line("0.000000 0.000000 0.000000", kBlack, kWhite, true) +
+             Line("0.000000 0.500000 1.000000", kWhite, kWhite, true)},
+        {"one stop, NaN", {Decoded(nan, 1, 0, 0, 0.5)}, "1\n" + Line("0.000000 0.500000 1.000000", kRed, kRed, false)},
+        {"one stop beyond 1",
+         {Decoded(7, 1, 0, 0, 0.5)},
+         "1\n" + Line("0.000000 0.500000 1.000000", kRed, kRed, false)},
+        {"five stops, colours as decoded",
+         {Decoded(0, -16 / 255.0, 0, 0, 50), Decoded(0.25, 2, 0, 0, 1), Decoded(0.5, 0, 0, 0, 1),
+          Decoded(0.75, 0, 0, 0, 1), Decoded(1, 0, 0, 0, 1)},
+         "4\n" + Line("0.000000 0.125000 0.250000", "-0.062745 0.000000 0.000000 50.000000",
+                      "2.000000 0.000000 0.000000 1.000000", false) +
+             Line("0.250000 0.375000 0.500000", "2.000000 0.000000 0.000000 1.000000", kBlack, false) +
+             Line("0.500000 0.625000 0.750000", kBlack, kBlack, false) +
+             Line("0.750000 0.875000 1.000000", kBlack, kBlack, false)},
+        {"no stops", {}, "0\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(GGRText("g", c.stops), "GIMP Gradient\nName: g\n" + c.segments) << c.label;
 }
 
 TEST(GGRFile, HugeValuesPrintInFull) {
-    std::string text = GGRText("big", {Decoded(1e20, 0, 0, 0, 1), Decoded(1e300, 0, 0, 0, 1)});
+    std::string text = GGRText("big", {Decoded(0, 1e20, 0, 0, 1), Decoded(1, 0, 0, 0, 1e300)});
     std::string line = text.substr(text.find("1\n") + 2);
-    EXPECT_EQ(line.substr(0, 29), "100000000000000000000.000000 ");
-    std::size_t firstBlank = line.find(' ');
-    std::size_t secondBlank = line.find(' ', firstBlank + 1);
-    std::string middle = line.substr(firstBlank + 1, secondBlank - firstBlank - 1);
-    EXPECT_EQ(middle.size(), 300u + 7u);  // 5e299: 300 digits, the point, six decimals
-    std::string right = line.substr(secondBlank + 1, line.find(' ', secondBlank + 1) - secondBlank - 1);
-    EXPECT_EQ(right.size(), 301u + 7u);
-    EXPECT_EQ(right.substr(0, 2), "10");
-    EXPECT_EQ(right.substr(right.size() - 7), ".000000");
+    const std::string start = "0.000000 0.500000 1.000000 100000000000000000000.000000 ";
+    EXPECT_EQ(line.substr(0, start.size()), start);
+    std::size_t end = line.find(" 0 0\n");
+    ASSERT_NE(end, std::string::npos);
+    std::string opacity = line.substr(line.rfind(' ', end - 1) + 1, end - line.rfind(' ', end - 1) - 1);
+    EXPECT_EQ(opacity.size(), 301u + 7u);  // 1e300: 301 digits, the point, six decimals
+    EXPECT_EQ(opacity.substr(0, 2), "10");
+    EXPECT_EQ(opacity.substr(opacity.size() - 7), ".000000");
     EXPECT_EQ(line.substr(line.size() - 5), " 0 0\n");
 }
 
 TEST(GGRFile, ValuesRoundAsPrintfDoes) {
-    // Exact binary ties round to even; the sign of zero and of tiny negatives stays.
-    std::string text = GGRText("t", {Decoded(0.0078125, -0.0, -1e-9, 0.0234375, 1), Decoded(1, 0, 0, 0, 1)});
+    // Exact binary ties round to even; the sign of zero and of tiny negative colours stays.
+    std::string text = GGRText("t", {Decoded(0, -0.0, -1e-9, 0.0234375, 0.0078125), Decoded(1, 0, 0, 0, 1)});
     EXPECT_EQ(text.substr(text.find("1\n") + 2, 74),
-              "0.007812 0.503906 1.000000 -0.000000 -0.000000 0.023438 1.000000 0.000000 ");
+              "0.000000 0.500000 1.000000 -0.000000 -0.000000 0.023438 0.007812 0.000000 ");
     // Not finite: spelt the same on every platform, NaN with its sign.
-    std::string infinite = GGRText("i", {Decoded(HUGE_VAL, 0, 0, 0, std::nan("")), Decoded(1, 0, 0, 0, -HUGE_VAL)});
-    EXPECT_EQ(infinite.substr(infinite.find("1\n") + 2, 17), "inf inf 1.000000 ");
-    EXPECT_NE(infinite.find(" 0.000000 nan 0.000000 "), std::string::npos);
-    EXPECT_NE(infinite.find(" -inf 0 0\n"), std::string::npos);
-    std::string negativeNan = GGRText("n", {Decoded(-std::nan(""), 0, 0, 0, 1), Decoded(0, 0, 0, 0, 1)});
-    EXPECT_EQ(negativeNan.substr(negativeNan.find("1\n") + 2, 19), "-nan -nan 0.000000 ");
+    std::string infinite =
+        GGRText("i", {Decoded(0, HUGE_VAL, 0, 0, std::nan("")), Decoded(1, -std::nan(""), 0, 0, -HUGE_VAL)});
+    EXPECT_NE(infinite.find(" 1.000000 inf 0.000000 0.000000 nan -nan 0.000000 0.000000 -inf 0 0\n"), std::string::npos);
 }
 
 TEST(GGRFile, StopsRepeatTheStopBeforeAnUndecodedChild) {
@@ -238,7 +307,7 @@ TEST(GGRFile, FileNamesStayInTheTargetFolder) {
         EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out"}) << id;
         EXPECT_EQ(FolderEntries(folder.Path() / "out"), std::vector<std::string>{fileName});
         EXPECT_EQ(ReadWholeFile(fs::u8path(folder.Prefix() + "out/" + fileName)),
-                  WithPlatformLineEndsForTest("GIMP Gradient\nName: " + id + "\n0\n"));
+                  WithPlatformLineEndsForTest(GGRText(id, DecodeStops(root.childs[0]))));
     }
 }
 
@@ -260,7 +329,8 @@ TEST(GGRFile, LaterGradientWithTheSameIdWins) {
               "\nUtworzono plik o nazwie (Create file with name): twin"
               "\nUtworzono plik o nazwie (Create file with name): twin");
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"twin.ggr"});
-    EXPECT_NE(ReadWholeFile(folder.Path() / "twin.ggr").find("Name: twin" + WithPlatformLineEndsForTest("\n1")),
+    // The later gradient (two stops, both at 0) has two segments, the earlier one.
+    EXPECT_NE(ReadWholeFile(folder.Path() / "twin.ggr").find("Name: twin" + WithPlatformLineEndsForTest("\n2")),
               std::string::npos);
 }
 

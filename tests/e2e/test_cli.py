@@ -7,7 +7,9 @@ import shutil
 import unittest
 
 from tintaro_run import (BANNER, ERROR_1, ERROR_2, ERROR_3, GRADIENTS_FILES, GRADIENTS_RUN, USAGE_START, VERSION_LINE,
-                         SandboxCase, created, files_in, fixture, listing, read_bytes, write_bytes)
+                         SandboxCase, created, files_in, fixture, listing, one_stop_file, read_bytes, write_bytes)
+
+BLACK = b"0.000000 0.000000 0.000000 1.000000"  # a child that is no stop, as the first: black, opaque
 
 STOP_COUNTS_RUN = (listing((b"one", 1), (b"two", 2), (b"three", 3), (b"five", 5))
                    + created(b"one") + created(b"two") + created(b"three") + created(b"five"))
@@ -77,7 +79,7 @@ class ArgumentModeTest(SandboxCase):
             ("no gradient at all", b"<defs\n>\n" + nested, ERROR_3, {}),
             # The gradient's one child is the deep tree, copied to decode it as a stop.
             ("inside a kept gradient", b"<defs\n>\n<linearGradient\nid=\"deep\">\n" + nested,
-             listing((b"deep", 1)) + created(b"deep"), {"deep.ggr": b"GIMP Gradient\nName: deep\n0\n"}),
+             listing((b"deep", 1)) + created(b"deep"), {"deep.ggr": one_stop_file(b"deep", BLACK)}),
         ]
         for name, svg, expected_out, expected_files in cases:
             with self.subTest(name):

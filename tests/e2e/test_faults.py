@@ -17,7 +17,7 @@ import unittest
 
 from tintaro_run import (BIN, ERROR_1, ERROR_2, ERROR_3, FADE_GGR, FIXTURES, GRADIENTS_FILES, GRADIENTS_RUN,
                          SEPARATOR, TIMEOUT, SandboxCase, blocked_reading, created, error_4, files_in, fixture,
-                         listing, obeying_file_modes, read_bytes, run, write_bytes)
+                         listing, obeying_file_modes, one_stop_file, read_bytes, run, write_bytes)
 
 MB = 1 << 20
 GRADIENTS = read_bytes(fixture("gradients.svg"))
@@ -36,23 +36,49 @@ print(repr((result.returncode, result.stdout, result.stderr,
 """
 
 
-def one_stop_file(gradient_id):
-    return b"GIMP Gradient\nName: " + gradient_id + b"\n0\n"
+def listed_stops(out):
+    """Gradient id -> number of stops, from the listing of a run; a later gradient
+    of the same id wins, as its file does."""
+    stops = {}
+    gradient_id = None
+    for line in out.split(b"\n"):
+        if line.startswith(b"Nazwa gradientu: "):
+            gradient_id = line[len(b"Nazwa gradientu: "):]
+        elif line.startswith(b"Liczba punktow: "):
+            if gradient_id is not None:
+                stops[gradient_id] = int(line[len(b"Liczba punktow: "):])
+            gradient_id = None
+    return stops
 
 
-def check_ggr(test, name, content):
-    """A whole GGR file: header, name line, segment count, then that many segment
-    lines of 13 columns (one segment) or 15 (more), and a final line feed."""
+def check_ggr(test, name, content, stops):
+    """A whole GGR file that GIMP loads, for a gradient of the given number of
+    stops: header, name line, the segment count, then that many segment lines
+    of 13 columns (exactly two stops) or 15 (any other number), and a final line
+    feed. The segments run from 0 to 1, each starting where the one before ends,
+    each middle between its ends; one stop gives one segment, n stops n - 1 to
+    n + 1."""
     lines = content.split(b"\n")
-    test.assertGreaterEqual(len(lines), 4, name)
+    test.assertGreaterEqual(len(lines), 5, name)
     test.assertEqual(lines[0], b"GIMP Gradient", name)
     test.assertTrue(lines[1].startswith(b"Name: "), name)
     test.assertTrue(lines[2].isdigit(), name)
     segments = int(lines[2])
     test.assertEqual(len(lines), segments + 4, name)
     test.assertEqual(lines[-1], b"", name)
+    if stops == 1:
+        test.assertEqual(segments, 1, name)
+    else:
+        test.assertTrue(stops - 1 <= segments <= stops + 1, (name, stops, segments))
+    end = 0.0
     for line in lines[3:-1]:
-        test.assertEqual(len(line.split(b" ")), 13 if segments == 1 else 15, name)
+        columns = line.split(b" ")
+        test.assertEqual(len(columns), 13 if stops == 2 else 15, name)
+        left, middle, right = (float(column) for column in columns[:3])
+        test.assertEqual(left, end, name)
+        test.assertTrue(left <= middle <= right, (name, line))
+        end = right
+    test.assertEqual(end, 1.0, name)
 
 
 class SpecialFileTest(SandboxCase):
@@ -83,8 +109,11 @@ class CutShortTest(SandboxCase):
         fade_end = GRADIENTS.index(b"    </linearGradient>\n") + len(b"    </linearGradient>\n")
         second_offset = GRADIENTS.index(b'offset="1"') + len(b'offset="1"')
         second_style = GRADIENTS.index(b'style="stop-color:#000080')
-        stop1_only = (b"GIMP Gradient\nName: fade\n1\n"
+        # Both stops at 0 in the first colour: one segment of zero width, then a flat one to 1.
+        stop1_only = (b"GIMP Gradient\nName: fade\n2\n"
                       b"0.000000 0.000000 0.000000 1.000000 0.501961 0.000000 1.000000"
+                      b" 1.000000 0.501961 0.000000 1.000000 0 0\n"
+                      b"0.000000 0.500000 1.000000 1.000000 0.501961 0.000000 1.000000"
                       b" 1.000000 0.501961 0.000000 1.000000 0 0\n")
         # (case, bytes kept, output, files)
         cases = [
@@ -120,8 +149,9 @@ class CutShortTest(SandboxCase):
                 self.assertTrue(out == ERROR_3 or out.startswith(HEADER), out)
                 written = files_in(self.program_dir)
                 self.assertLessEqual(set(written), {"fade.ggr", "band.ggr"})
+                stops = listed_stops(out)
                 for name, content in written.items():
-                    check_ggr(self, name, content)
+                    check_ggr(self, name, content, stops[os.fsencode(name[:-len(".ggr")])])
                 self.assertFolder(self.cwd, {})
 
 
@@ -212,7 +242,9 @@ class BinaryContentTest(SandboxCase):
         # for byte in the file, and in the file name its NUL, its '/' and each
         # byte of no UTF-8 character become '_'.
         self.assertFolder(self.program_dir, {
-            "g____x.ggr": b"GIMP Gradient\nName: " + gradient_id + b"\n1\n"
+            "g____x.ggr": b"GIMP Gradient\nName: " + gradient_id + b"\n2\n"
+            b"0.000000 0.125000 0.250000 1.000000 0.501961 0.000000 0.500000"
+            b" 1.000000 0.501961 0.000000 0.500000 0 0\n"
             b"0.250000 0.625000 1.000000 1.000000 0.501961 0.000000 0.500000"
             b" 0.003922 0.007843 0.000000 1.000000 0 0\n"})
 
@@ -402,10 +434,12 @@ class RegressionInputTest(SandboxCase):
         for name in inputs:
             with self.subTest(name):
                 self.new_sandbox()
-                run([os.path.join(folder, name)], self.argv0, self.cwd)
+                out = run([os.path.join(folder, name)], self.argv0, self.cwd)
+                stops = listed_stops(out)
                 for file_name, content in files_in(self.program_dir).items():
                     self.assertTrue(file_name.endswith(".ggr"), file_name)
-                    check_ggr(self, file_name, content)
+                    gradient_id = content.split(b"\n")[1][len(b"Name: "):]
+                    check_ggr(self, file_name, content, stops[gradient_id])
                 self.assertEqual(sorted(os.listdir(self.root)), ["cwd", "program"])
                 self.assertFolder(self.cwd, {})
 

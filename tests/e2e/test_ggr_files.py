@@ -9,11 +9,8 @@ import stat
 import unittest
 
 from tintaro_run import (BAND_GGR, BANNER, FADE_GGR, GRADIENTS_FILES, GRADIENTS_RUN, SKIPPED, SandboxCase,
-                         created, error_4, fixture, listing, obeying_file_modes, read_bytes, write_bytes)
-
-
-def one_stop_file(gradient_id):
-    return b"GIMP Gradient\nName: " + gradient_id + b"\n0\n"
+                         created, error_4, fixture, listing, obeying_file_modes, one_stop_file, read_bytes,
+                         write_bytes)
 
 
 def limit_file_size(limit):
@@ -48,27 +45,36 @@ class FileContentTest(SandboxCase):
         self.assertEqual(out, listing((b"one", 1), (b"two", 2), (b"three", 3), (b"five", 5))
                          + created(b"one") + created(b"two") + created(b"three") + created(b"five"))
         self.assertFolder(self.program_dir, {
+            # One stop at 0.5: one flat segment from 0 to 1.
             "one.ggr": one_stop_file(b"one"),
-            # Exactly two stops: 13 columns; positions as decoded, nothing added to reach 0 or 1.
-            "two.ggr": b"GIMP Gradient\nName: two\n1\n"
+            # Exactly two stops, short of 0 and of 1: flat segments before and after, 13 columns in each.
+            "two.ggr": b"GIMP Gradient\nName: two\n3\n"
+                       b"0.000000 0.100000 0.200000 0.000000 0.000000 0.000000 1.000000"
+                       b" 0.000000 0.000000 0.000000 1.000000 0 0\n"
                        b"0.200000 0.500000 0.800000 0.000000 0.000000 0.000000 1.000000"
+                       b" 1.000000 1.000000 1.000000 0.500000 0 0\n"
+                       b"0.800000 0.900000 1.000000 1.000000 1.000000 1.000000 0.500000"
                        b" 1.000000 1.000000 1.000000 0.500000 0 0\n",
+            # From 0 to 1 in order: as decoded.
             "three.ggr": b"GIMP Gradient\nName: three\n2\n"
                          b"0.000000 0.250000 0.500000 1.000000 0.000000 0.000000 1.000000"
                          b" 0.000000 1.000000 0.000000 1.000000 0 0 0 0\n"
                          b"0.500000 0.750000 1.000000 0.000000 1.000000 0.000000 1.000000"
                          b" 0.000000 0.000000 1.000000 1.000000 0 0 0 0\n",
-            # Descending positions, a channel of -16/255, opacity 50, red 510/255, a child
-            # that is no stop (it repeats the stop before it) and an offset of 1e20.
-            "five.ggr": b"GIMP Gradient\nName: five\n4\n"
-                        b"1.000000 0.875000 0.750000 -0.062745 0.000000 0.000000 50.000000"
+            # Positions 1, 0.75, 0.75 (a child that is no stop repeats the stop before it), 1e20
+            # and 0: clamped and raised, all at 1, so a flat segment first and four of zero
+            # width at 1. Colours as decoded: a channel of -16/255, opacity 50, red 510/255.
+            "five.ggr": b"GIMP Gradient\nName: five\n5\n"
+                        b"0.000000 0.500000 1.000000 -0.062745 0.000000 0.000000 50.000000"
+                        b" -0.062745 0.000000 0.000000 50.000000 0 0 0 0\n"
+                        b"1.000000 1.000000 1.000000 -0.062745 0.000000 0.000000 50.000000"
                         b" 2.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
-                        b"0.750000 0.750000 0.750000 2.000000 0.000000 0.000000 1.000000"
+                        b"1.000000 1.000000 1.000000 2.000000 0.000000 0.000000 1.000000"
                         b" 2.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
-                        b"0.750000 50000000000000000000.000000 100000000000000000000.000000"
-                        b" 2.000000 0.000000 0.000000 1.000000 0.000000 0.000000 1.000000 1.000000 0 0 0 0\n"
-                        b"100000000000000000000.000000 50000000000000000000.000000 0.000000"
-                        b" 0.000000 0.000000 1.000000 1.000000 0.000000 1.000000 0.000000 0.000000 0 0 0 0\n",
+                        b"1.000000 1.000000 1.000000 2.000000 0.000000 0.000000 1.000000"
+                        b" 0.000000 0.000000 1.000000 1.000000 0 0 0 0\n"
+                        b"1.000000 1.000000 1.000000 0.000000 0.000000 1.000000 1.000000"
+                        b" 0.000000 1.000000 0.000000 0.000000 0 0 0 0\n",
         })
 
     def test_existing_longer_file_is_fully_replaced(self):
@@ -92,7 +98,10 @@ class FileNameTest(SandboxCase):
             "_abs.ggr": one_stop_file(b"/abs"),
             "back_slash.ggr": one_stop_file(b"back\\slash"),
             "c_colon.ggr": one_stop_file(b"c:colon"),
-            "dup.ggr": b"GIMP Gradient\nName: dup\n1\n"
+            # The later of the two: its first stop at 0.25 gets a flat segment before it.
+            "dup.ggr": b"GIMP Gradient\nName: dup\n2\n"
+                       b"0.000000 0.125000 0.250000 0.000000 0.000000 1.000000 1.000000"
+                       b" 0.000000 0.000000 1.000000 1.000000 0 0\n"
                        b"0.250000 0.625000 1.000000 0.000000 0.000000 1.000000 1.000000"
                        b" 0.000000 0.000000 1.000000 0.500000 0 0\n",
         })

@@ -99,6 +99,15 @@ BAND_GGR = (
     b" 1.000000 1.000000 1.000000 1.000000 0 0 0 0\n"
 )
 
+RED = b"1.000000 0.000000 0.000000 1.000000"
+
+
+def one_stop_file(gradient_id, colour=RED):
+    """A gradient of one stop: one flat segment from 0 to 1 in its colour (red, green, blue, alpha)."""
+    return (b"GIMP Gradient\nName: " + gradient_id + b"\n1\n0.000000 0.500000 1.000000 " + colour + b" " + colour
+            + b" 0 0 0 0\n")
+
+
 # gradients.svg: fade and band are kept; a radial gradient, a linear one
 # without stops and a second defs block after the first are not.
 GRADIENTS_RUN = listing((b"fade", 2), (b"band", 3)) + created(b"fade") + created(b"band")

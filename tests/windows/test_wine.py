@@ -30,6 +30,21 @@ BAND = (
     "0.300000 0.650000 1.000000 0.200000 0.400000 0.600000 0.800000"
     " 1.000000 1.000000 1.000000 1.000000 0 0 0 0\n"
 )
+# stop_counts.svg: one stop at 0.5, and two stops short of 0 and of 1.
+ONE = (
+    "GIMP Gradient\nName: one\n1\n"
+    "0.000000 0.500000 1.000000 1.000000 0.000000 0.000000 1.000000"
+    " 1.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
+)
+TWO = (
+    "GIMP Gradient\nName: two\n3\n"
+    "0.000000 0.100000 0.200000 0.000000 0.000000 0.000000 1.000000"
+    " 0.000000 0.000000 0.000000 1.000000 0 0\n"
+    "0.200000 0.500000 0.800000 0.000000 0.000000 0.000000 1.000000"
+    " 1.000000 1.000000 1.000000 0.500000 0 0\n"
+    "0.800000 0.900000 1.000000 1.000000 1.000000 1.000000 0.500000"
+    " 1.000000 1.000000 1.000000 0.500000 0 0\n"
+)
 CREATED = b"Utworzono plik o nazwie (Create file with name): "
 
 
@@ -131,6 +146,14 @@ class ArgumentMode(WineTestCase):
         self.assertIn(b"ERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): ", result.stdout)
         self.assertTrue(result.stdout.endswith(CREATED + b"band"))
 
+    def test_segments_span_zero_to_one(self):
+        layout = self.layout(inputs={"stop_counts.svg": (FIXTURES / "stop_counts.svg").read_bytes()})
+        self.run_exe(layout, ["stop_counts.svg"])
+        beside, _ = layout.written()
+        self.assertEqual(sorted(beside), ["five.ggr", "one.ggr", "three.ggr", "two.ggr"])
+        self.assertEqual(beside["one.ggr"], crlf(ONE.encode()))
+        self.assertEqual(beside["two.ggr"], crlf(TWO.encode()))
+
     def test_crlf_svg_reads_like_lf(self):
         for name, folder in (("fade_band.svg", FIXTURES), ("sunset.svg", EXAMPLES)):
             with self.subTest(svg=name):
@@ -171,6 +194,7 @@ class UnicodeNames(WineTestCase):
 class ConsoleMatchesPosixBuild(WineTestCase):
     INPUTS = {
         "fade_band.svg": (FIXTURES / "fade_band.svg").read_bytes(),
+        "stop_counts.svg": (FIXTURES / "stop_counts.svg").read_bytes(),
         "sunset.svg": (EXAMPLES / "sunset.svg").read_bytes(),
         "no_defs.svg": b"<svg\n   id=\"a\">\n</svg>\n",
         "no_gradients.svg": b"<defs\n   id=\"d\">\n<radialGradient\n   id=\"r\">\n"
@@ -178,6 +202,7 @@ class ConsoleMatchesPosixBuild(WineTestCase):
     }
     CASES = [
         ("two files in order", ["sunset.svg", "fade_band.svg"], None),
+        ("one stop, short, backwards and undecoded stops", ["stop_counts.svg"], None),
         ("error 1 then a good file", ["missing.svg", "fade_band.svg"], None),
         ("errors 2 and 3", ["no_defs.svg", "no_gradients.svg"], None),
         ("interactive, files in the current folder", [], b" \t\n fade_band.svg rest\n"),

@@ -1,0 +1,593 @@
+#!/usr/bin/env python3
+"""GIMP as the judge of the program's .ggr files (the CI stage .ci/gimp).
+
+    gimp_check.py --program BUILD/tintaro [--real 300] [--samples 1001] [--work DIR] [--keep]
+
+1. The program converts, in the argument mode, each drawing of four sets:
+   the example (examples/sunset.svg), the test fixtures (tests/fixtures/*.svg),
+   the generated drawings of drawings.py, and a fixed sample of the SVG files
+   with a linearGradient that Debian's GIMP installs under /usr/share/gimp/2.0
+   (--real evenly spaced ones of the sorted list; 0 takes all). Each drawing
+   gets a folder of its own: gradient ids repeat across drawings. The program
+   runs under a fake argv[0] inside that folder (it writes beside argv[0]).
+2. GIMP 2.10 (gimp-console-2.10, headless) loads every file, in as few runs
+   as can tell the compared gradients apart by name (GIMP renames a second
+   gradient of the same name). Each run has a throwaway world: its own HOME,
+   XDG folders, GIMP2_DIRECTORY and TMPDIR, a gimprc whose gradient-path is
+   the run's folder of gradients, and the options -i -d -f -n -c; -d loads no
+   data at start, so the gradients that (gimp-gradients-refresh) adds are the
+   files'. A Script-Fu batch writes each gradient's name, its number of
+   segments and, for the example's, the fixtures' and the generated ones
+   (except those with non-finite colours), its uniform samples.
+3. It fails when GIMP refuses a file (the refusal on GIMP's console names
+   it), skips one, or loads fewer gradients than files, when a segment count
+   differs from the file's, and when a sample differs by more than 1/255 from
+   the colour reference.py computes from the drawing itself, within 1e-6 of
+   the sample's position (the file's positions have six decimals; at a hard
+   edge either side's colour is right). Exit code 1 then, 0 when all passes.
+
+GIMP's samples are not premultiplied: red, green, blue and alpha are each
+interpolated linearly and returned as they are (the summary shows by how much
+premultiplied values would differ).
+"""
+
+import argparse
+import glob
+import math
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import drawings  # noqa: E402
+import reference  # noqa: E402
+
+REPO = os.path.dirname(os.path.dirname(HERE))
+GIMP = "gimp-console-2.10"
+REAL_ROOT = "/usr/share/gimp/2.0"
+SCRIPT_FU = ["/usr/lib/gimp/2.0/plug-ins/script-fu", "/usr/lib/*/gimp/2.0/plug-ins/script-fu"]
+SCRIPT_FU_INIT = "/usr/share/gimp/2.0/scripts/*.init"
+TOLERANCE = 1 / 255
+POSITION_WINDOW = 1e-6
+PROGRAM_TIMEOUT = 60
+RUN_FILES = 1000
+SHOWN_FAILURES = 200
+GIMP_TIMEOUT = 600
+CREATED = b"Utworzono plik o nazwie (Create file with name): "
+
+# Files whose names GIMP does not take, by drawing and file name, and the
+# issue whose naming rule mends them: GIMP skips a file whose name starts with
+# '.' without a word, and complains of a file name that is not UTF-8 (it loads
+# the file all the same). Any other such file fails the check.
+KNOWN_NAMES = {
+    ("tests/fixtures/odd_ids.svg", ".ggr"): "issue 11 names it _.ggr",
+    ("tests/fixtures/odd_ids.svg", ".._up.ggr"): "issue 11 names it _.._up.ggr",
+    ("generated/not-utf8.svg", os.fsdecode(b"t10-not-utf8-latin1-\xe9t\xe9.ggr")):
+        "issue 11 names it t10-not-utf8-latin1-_t_.ggr",
+}
+
+SCRIPT = r"""
+(let* ((builtin (map string->symbol (cadr (gimp-gradients-get-list ""))))
+       (refreshed (gimp-gradients-refresh))
+       (all (cadr (gimp-gradients-get-list "")))
+       (in (open-input-file "%(wanted)s"))
+       (wanted (map (lambda (codes) (string->symbol (list->string (map integer->char codes)))) (read in)))
+       (out (open-output-file "%(result)s")))
+  (close-input-port in)
+  (for-each
+    (lambda (name)
+      (if (not (memq (string->symbol name) builtin))
+        (begin
+          (write name out)
+          (display " " out)
+          (if (string=? name "")
+            (display "-1 -" out)
+            (begin
+              (write (car (gimp-gradient-get-number-of-segments name)) out)
+              (display " " out)
+              (if (memq (string->symbol name) wanted)
+                (write (cadr (gimp-gradient-get-uniform-samples name %(samples)d FALSE)) out)
+                (display "-" out))))
+          (newline out))))
+    all)
+  (display "END" out)
+  (newline out)
+  (close-output-port out))
+"""
+
+
+class Drawing:
+    def __init__(self, label, path, kind, compare, note=""):
+        self.label, self.path, self.kind, self.compare, self.note = label, path, kind, compare, note
+        self.folder = None
+        self.files = []  # GGRFile
+        self.console = b""
+        self.painted = {}  # id -> reference.Painted, for compared drawings
+
+
+WORK = [None]  # the temporary folder, which the messages name files within
+
+
+class GGRFile:
+    def __init__(self, drawing, path, data):
+        self.drawing, self.path, self.data = drawing, path, data
+        lines = data.split(b"\n")
+        self.name_bytes = lines[1][len(b"Name: "):] if len(lines) > 1 and lines[1].startswith(b"Name: ") else None
+        try:
+            self.name = self.name_bytes.decode("utf-8") if self.name_bytes is not None else None
+        except UnicodeDecodeError:
+            self.name = None  # GIMP renames it; matched by count only
+        self.count = int(lines[2]) if len(lines) > 2 and lines[2].isdigit() else None
+        self.base = os.path.basename(path)
+
+    def where(self):
+        shown = os.fsencode(os.path.relpath(self.path, WORK[0])).decode("utf-8", "replace")
+        return "%s (from %s, id %r)" % (shown, self.drawing.label, self.name_bytes)
+
+
+class Check:
+    def __init__(self):
+        self.failures = []
+        self.notes = []
+
+    def fail(self, text):
+        self.failures.append(text)
+        if len(self.failures) <= SHOWN_FAILURES:
+            print("FAIL: " + text, flush=True)
+
+
+def real_drawings(count):
+    paths = []
+    for path in sorted(glob.glob(os.path.join(REAL_ROOT, "**", "*.svg"), recursive=True)):
+        with open(path, "rb") as f:
+            if b"linearGradient" in f.read():
+                paths.append(path)
+    if count and count < len(paths):
+        paths = [paths[(k * len(paths)) // count] for k in range(count)]
+    return paths
+
+
+def collect(work, real_count):
+    items = [Drawing("examples/sunset.svg", os.path.join(REPO, "examples", "sunset.svg"), "example", True)]
+    for path in sorted(glob.glob(os.path.join(REPO, "tests", "fixtures", "*.svg"))):
+        items.append(Drawing(os.path.relpath(path, REPO), path, "fixture", True))
+    generated = os.path.join(work, "generated")
+    os.mkdir(generated)
+    for name, data, compare, note in drawings.generated():
+        path = os.path.join(generated, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        items.append(Drawing("generated/" + name, path, "generated", compare, note))
+    reals = real_drawings(real_count)
+    for path in reals:
+        items.append(Drawing(os.path.relpath(path, REAL_ROOT), path, "real", False))
+    return items, len(reals)
+
+
+def convert(program, items, work, check):
+    """Runs the program once per drawing, in a folder of its own."""
+    for number, item in enumerate(items):
+        item.folder = os.path.join(work, "out", "%04d" % number)
+        os.makedirs(item.folder)
+        try:
+            result = subprocess.run([os.path.join(item.folder, "tintaro"), item.path], executable=program,
+                                    cwd=item.folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, start_new_session=True, timeout=PROGRAM_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            check.fail("%s: the program did not finish within %d s" % (item.label, PROGRAM_TIMEOUT))
+            continue
+        item.console = result.stdout
+        if result.returncode != 0 or result.stderr:
+            check.fail("%s: the program exited with %d, standard error %r"
+                       % (item.label, result.returncode, result.stderr[:300]))
+        for error in (b"ERROR nr. 1", b"ERROR nr. 4"):
+            if error in result.stdout:
+                check.fail("%s: the program said %r" % (item.label, result.stdout[result.stdout.index(error):][:200]))
+        created = [line[len(CREATED):] for line in result.stdout.split(b"\n") if line.startswith(CREATED)]
+        for name in sorted(os.listdir(item.folder)):
+            path = os.path.join(item.folder, name)
+            with open(path, "rb") as f:
+                item.files.append(GGRFile(item, path, f.read()))
+        named = {f.name_bytes for f in item.files}
+        for f in item.files:
+            if f.name_bytes is None or f.name_bytes not in created:
+                check.fail("%s: a file with no created message for it: %s" % (item.label, f.base))
+        for gradient_id in set(created) - named:
+            check.fail("%s: created %r, but no file holds it" % (item.label, gradient_id))
+        if item.compare:
+            data = open(item.path, "rb").read()
+            item.painted = {gradient_id: reference.Painted(stops)
+                            for gradient_id, stops in reference.gradients(data).items()}
+            for f in item.files:
+                if f.name_bytes not in item.painted:
+                    check.fail("%s: %s holds a gradient the reference does not know" % (item.label, f.where()))
+
+
+def plan_runs(items):
+    """Groups the drawings into GIMP runs that go side by side: the compared
+    drawings so that in each run a compared gradient's name is held by no
+    other file (GIMP renames a second gradient of a name, and the samples must
+    be found by name); the others, only counted, in runs of their own."""
+    runs = []
+    for item in items:
+        if not item.compare or not item.files:
+            continue
+        names = {f.name for f in item.files if not f.base.startswith(".")}
+        for run in runs:
+            if not names & run["names"]:
+                break
+        else:
+            run = {"items": [], "names": set()}
+            runs.append(run)
+        run["items"].append(item)
+        run["names"] |= names
+    groups = [run["items"] for run in runs]
+    # GIMP's loading slows down more than in proportion to the gradients of a
+    # run (it renames the many that share a name): at most about 1,000 a run.
+    group, files = [], 0
+    for item in items:
+        if item.compare or not item.files:
+            continue
+        if group and files + len(item.files) > RUN_FILES:
+            groups.append(group)
+            group, files = [], 0
+        group.append(item)
+        files += len(item.files)
+    if group:
+        groups.append(group)
+    return groups
+
+
+def scheme_string(body):
+    """The text of a string as Script-Fu's write prints it, between its quotes."""
+    escapes = {"n": "\n", "t": "\t", "r": "\r", "\\": "\\", '"': '"'}
+
+    def unescape(match):
+        code = match.group(1)
+        if code[0] == "x" and len(code) == 3:
+            return chr(int(code[1:], 16))
+        return escapes.get(code, code)
+    return re.sub(r"\\(x[0-9a-fA-F]{2}|.)", unescape, body)
+
+
+def scheme_codes(text):
+    return "(" + " ".join(str(ord(c)) for c in text) + ")"
+
+
+def prepare_run(work, number, items, samples):
+    root = os.path.join(work, "gimp-%d" % number)
+    folders = {k: os.path.join(root, k) for k in ("home", "config", "cache", "data", "runtime", "gimp2", "tmp",
+                                                  "gradients", "writable", "plug-ins", "scripts")}
+    for folder in folders.values():
+        os.makedirs(folder)
+    os.chmod(folders["runtime"], 0o700)
+    for item in items:
+        if item.files:
+            target = os.path.join(folders["gradients"], os.path.basename(item.folder))
+            os.rename(item.folder, target)
+            item.folder = target
+            for f in item.files:
+                f.path = os.path.join(target, f.base)
+    for path in folders.values():
+        if any(c in path for c in '":\\'):
+            raise SystemExit("the work folder %r holds a character a gimprc path cannot carry" % path)
+    settings = ['(gradient-path "%s:%s")' % (folders["gradients"], folders["writable"]),
+                '(gradient-path-writable "%s")' % folders["writable"]]
+    # Of the plug-ins only Script-Fu, with its init scripts only: a fresh
+    # profile queries every plug-in it finds, which takes seconds.
+    script_fu = [path for pattern in SCRIPT_FU for path in sorted(glob.glob(pattern))]
+    inits = sorted(glob.glob(SCRIPT_FU_INIT))
+    if script_fu and inits:
+        os.symlink(script_fu[0], os.path.join(folders["plug-ins"], "script-fu"))
+        for init in inits:
+            os.symlink(init, os.path.join(folders["scripts"], os.path.basename(init)))
+        settings += ['(plug-in-path "%s")' % folders["plug-ins"], '(script-fu-path "%s")' % folders["scripts"]]
+    gimprc = os.path.join(root, "gimprc")
+    with open(gimprc, "w") as f:
+        f.write("\n".join(settings) + "\n")
+    wanted = [f.name for item in items if item.compare for f in item.files
+              if f.name and f.name_bytes in item.painted and item.painted[f.name_bytes].finite()]
+    wanted_path = os.path.join(root, "wanted.scm")
+    with open(wanted_path, "w", encoding="utf-8") as f:
+        f.write("(" + " ".join(scheme_codes(name) for name in wanted) + ")\n")
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folders["home"],
+           "XDG_CONFIG_HOME": folders["config"], "XDG_CACHE_HOME": folders["cache"],
+           "XDG_DATA_HOME": folders["data"], "XDG_RUNTIME_DIR": folders["runtime"],
+           "GIMP2_DIRECTORY": folders["gimp2"], "TMPDIR": folders["tmp"], "LC_ALL": "C.UTF-8"}
+    result = os.path.join(root, "result.txt")
+    script = SCRIPT % {"wanted": wanted_path, "result": result, "samples": samples}
+    command = [GIMP, "-i", "-d", "-f", "-n", "-c", "--stack-trace-mode=never", "-g", gimprc,
+               "--system-gimprc", gimprc, "-b", script, "-b", "(gimp-quit 0)"]
+    return {"number": number, "root": root, "items": items, "env": env, "command": command, "result": result,
+            "gimp2": folders["gimp2"], "gradients": folders["gradients"], "wanted": set(wanted)}
+
+
+def start_run(run):
+    run["stdout"] = open(os.path.join(run["root"], "gimp-stdout.txt"), "wb")
+    run["stderr"] = open(os.path.join(run["root"], "gimp-stderr.txt"), "wb")
+    run["started"] = time.monotonic()
+    run["process"] = subprocess.Popen(run["command"], cwd=run["root"], env=run["env"], stdin=subprocess.DEVNULL,
+                                      stdout=run["stdout"], stderr=run["stderr"], start_new_session=True)
+
+
+def wait_for_runs(runs, check):
+    """Waits for all runs side by side; a run that takes too long is killed."""
+    pending = list(runs)
+    while pending:
+        time.sleep(0.05)
+        for run in list(pending):
+            process = run["process"]
+            if process.poll() is None:
+                if time.monotonic() - run["started"] < GIMP_TIMEOUT:
+                    continue
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+                check.fail("GIMP run %d did not finish within %d s" % (run["number"], GIMP_TIMEOUT))
+            pending.remove(run)
+            run["seconds"] = time.monotonic() - run["started"]
+            run["stdout"].close()
+            run["stderr"].close()
+            if process.returncode != 0:
+                check.fail("GIMP run %d exited with %d (see %s)" % (run["number"], process.returncode, run["root"]))
+
+
+def parse_samples(text):
+    inner = text.strip()
+    if not (inner.startswith("#(") and inner.endswith(")")):
+        raise ValueError("no sample vector: %r" % inner[:80])
+    special = {"nan.0": math.nan, "-nan.0": math.nan, "inf.0": math.inf, "-inf.0": -math.inf,
+               "+inf.0": math.inf, "+nan.0": math.nan}
+    return [special[t] if t in special else float(t) for t in inner[2:-1].split()]
+
+
+def read_result(run, check):
+    loaded = []
+    try:
+        with open(run["result"], encoding="utf-8") as f:
+            lines = f.read().split("\n")
+    except OSError as error:
+        check.fail("GIMP run %d wrote no result (%s); its console is in %s" % (run["number"], error, run["root"]))
+        return None
+    if "END" not in lines:
+        check.fail("GIMP run %d: its result is cut short (%s)" % (run["number"], run["result"]))
+        return None
+    for line in lines[:lines.index("END")]:
+        match = re.match(r'"((?:[^"\\]|\\.)*)" (-?[0-9]+) (.*)$', line)
+        if not match:
+            check.fail("GIMP run %d: a result line not understood: %r" % (run["number"], line[:120]))
+            continue
+        name = scheme_string(match.group(1))
+        samples = None if match.group(3) == "-" else parse_samples(match.group(3))
+        loaded.append({"name": name, "segments": int(match.group(2)), "samples": samples})
+    return loaded
+
+
+def scan_console(run, files, check):
+    """GIMP's refusals and complaints that name a file; other messages are
+    passed on. Gives the files refused."""
+    with open(os.path.join(run["root"], "gimp-stderr.txt"), "rb") as f:
+        raw = f.read()
+    by_path = {os.fsencode(f.path): f for f in files}
+    refused = set()
+    for match in re.finditer(rb"Error loading '(.*?)': ([^\n]*)", raw):
+        f = by_path.get(match.group(1))
+        where = f.where() if f else match.group(1).decode("utf-8", "replace")
+        check.fail("GIMP refused %s: %s" % (where, match.group(2).decode("utf-8", "replace")))
+        if f:
+            refused.add(f)
+    other = []
+    gradients = os.fsencode(run["gradients"])
+    for raw_line in raw.split(b"\n"):
+        line = raw_line.decode("utf-8", "replace").strip()
+        if not line or line.startswith("Error loading '") or line == "GIMP-Error: Failed to load data:":
+            continue
+        if line == "batch command executed successfully" or line.startswith("Failed to parse tag cache:"):
+            continue  # a fresh profile has no tag cache
+        named = [f for path, f in by_path.items() if path in raw_line]
+        if "Invalid UTF-8 string in gradient file" in line:
+            check.notes.append("GIMP run %d: %s" % (run["number"], line))  # a Name line: loaded all the same
+        elif named and (named[0].drawing.label, named[0].base) in KNOWN_NAMES:
+            check.notes.append("known: GIMP complains of %s (%s): %s" % (
+                named[0].where(), KNOWN_NAMES[(named[0].drawing.label, named[0].base)], line))
+        elif named or gradients in raw_line:
+            check.fail("GIMP run %d complained of a file: %s" % (run["number"], line))
+        else:
+            other.append(line)
+    if b"batch command executed successfully" not in raw:
+        check.fail("GIMP run %d: the batch command did not succeed: %s" % (run["number"], " | ".join(other)[:2000]))
+    elif other:
+        check.notes.append("GIMP run %d also said: %s" % (run["number"], " | ".join(other)[:500]))
+    return refused
+
+
+def compare_samples(f, painted, samples, count, stats, check):
+    bad = []
+    for k in range(count):
+        x = k / (count - 1)
+        sample = samples[4 * k:4 * k + 4]
+        span = painted.span(x, POSITION_WINDOW)
+        worst = 0.0
+        for value, (low, high) in zip(sample, span):
+            worst = max(worst, low - value, value - high)
+        stats["samples"] += 1
+        stats["largest"] = max(stats["largest"], worst)
+        if worst > TOLERANCE + 1e-12:
+            bad.append((k, x, sample, span))
+        # Premultiplied samples would be the straight colour times alpha.
+        straight = painted.after(x)
+        alpha = straight[3]
+        if 0 <= alpha < 0.99 and max(abs(c) for c in straight[:3]) > 0.1:
+            stats["translucent"] += 1
+            stats["premultiplied off by"] = max(stats["premultiplied off by"],
+                                                max(abs(s - c * alpha) for s, c in zip(sample[:3], straight[:3])))
+    if bad:
+        k, x, sample, span = bad[0]
+        check.fail("%s: %d of %d samples differ by more than 1/255 from the drawing's colours; the first, "
+                   "sample %d at %.6f: GIMP %s, the drawing %s" % (
+                       f.where(), len(bad), count, k, x, "(%s)" % ", ".join("%.6f" % v for v in sample),
+                       "(%s)" % ", ".join("%.6f" % low if low == high else "%.6f..%.6f" % (low, high)
+                                          for low, high in span)))
+
+
+def check_run(run, samples, stats, check):
+    files = [f for item in run["items"] for f in item.files]
+    refused = scan_console(run, files, check)
+    loaded = read_result(run, check)
+    if loaded is None:
+        return
+    stats["loaded"] += len(loaded)
+    # GIMP does not read hidden files.
+    hidden = [f for f in files if f.base.startswith(".")]
+    for f in hidden:
+        known = KNOWN_NAMES.get((f.drawing.label, f.base))
+        if known:
+            check.notes.append("known: GIMP skips the hidden file %s (%s)" % (f.where(), known))
+            stats["known hidden"] += 1
+        else:
+            check.fail("GIMP skips %s: its name starts with '.'" % f.where())
+    expected = [f for f in files if f not in hidden and f not in refused]
+    # The loaded gradients by the name of the file they come from: GIMP adds
+    # " #1", " #2" ... to a name it has loaded before.
+    files_by_name = {}
+    for f in expected:
+        files_by_name.setdefault(f.name, []).append(f)
+    loaded_by_name = {}
+    left_over = []
+    for entry in loaded:
+        name = entry["name"]
+        if name not in files_by_name:
+            renamed = re.fullmatch(r"(.*) #[0-9]+", name, re.S)
+            name = renamed.group(1) if renamed and renamed.group(1) in files_by_name else None
+        if name is None:
+            left_over.append(entry["name"])
+        else:
+            loaded_by_name.setdefault(name, []).append(entry)
+    # Names that are not UTF-8: GIMP loads them under a name of its own.
+    for f in files_by_name.pop(None, []):
+        if left_over:
+            left_over.pop()
+            stats["renamed"] += 1
+        else:
+            check.fail("GIMP did not load %s and gave no reason" % f.where())
+    if left_over:
+        check.fail("GIMP run %d loaded gradients that match no file: %r" % (run["number"], left_over[:10]))
+    for name, named in files_by_name.items():
+        entries = loaded_by_name.get(name, [])
+        if len(entries) < len(named):
+            check.fail("GIMP did not load %d of the %d files named %r and gave no reason: %s" % (
+                len(named) - len(entries), len(named), name, ", ".join(f.where() for f in named[:5])))
+            continue
+        if len(entries) > len(named):
+            check.fail("GIMP run %d loaded %d gradients named %r from %d files"
+                       % (run["number"], len(entries), name, len(named)))
+            continue
+        # The segment counts, as sets when several files share the name.
+        if sorted(e["segments"] for e in entries) != sorted(f.count if name else -1 for f in named):
+            check.fail("GIMP has %s segments for the files named %r, the files say %s: %s" % (
+                sorted(e["segments"] for e in entries), name, sorted(f.count for f in named),
+                ", ".join(f.where() for f in named[:5])))
+        if name == "":
+            stats["unnamed"] += len(named)
+            continue
+        if len(named) != 1:
+            continue
+        f, entry = named[0], entries[0]
+        painted = f.drawing.painted.get(f.name_bytes)
+        if f.drawing.compare and painted is not None and painted.finite():
+            if f.name not in run["wanted"] or entry["samples"] is None:
+                check.fail("%s: GIMP gave no samples" % f.where())
+                continue
+            if len(entry["samples"]) != 4 * samples:
+                check.fail("%s: GIMP gave %d values for %d samples" % (f.where(), len(entry["samples"]), samples))
+                continue
+            stats["compared"] += 1
+            compare_samples(f, painted, entry["samples"], samples, stats, check)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--program", required=True, help="the built tintaro")
+    parser.add_argument("--real", type=int, default=300, help="real drawings to take (0: all)")
+    parser.add_argument("--samples", type=int, default=1001, help="uniform samples per compared gradient")
+    parser.add_argument("--work", help="folder for the temporary folder (default: the system's)")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
+    if not os.access(program, os.X_OK):
+        raise SystemExit("no program at %s" % program)
+    if shutil.which(GIMP) is None:
+        raise SystemExit("%s is not installed (Debian: apt-get install gimp)" % GIMP)
+    if args.work:
+        os.makedirs(args.work, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="tintaro-gimp-", dir=args.work)
+    WORK[0] = work
+    check = Check()
+    started = time.monotonic()
+    try:
+        items, real_count = collect(work, args.real)
+        if real_count == 0:
+            check.fail("no SVG file with a linearGradient under %s: is Debian's gimp-data installed?" % REAL_ROOT)
+        convert(program, items, work, check)
+        converted = time.monotonic()
+        written = {(item.label, f.base) for item in items for f in item.files}
+        for key, reason in KNOWN_NAMES.items():
+            if key not in written:
+                check.notes.append("the known exception for %s of %s is no longer needed (%s)" % (key[1], key[0],
+                                                                                               reason))
+        runs = [prepare_run(work, number, group, args.samples)
+                for number, group in enumerate(plan_runs(items))]
+        stats = {"loaded": 0, "compared": 0, "samples": 0, "largest": 0.0, "translucent": 0,
+                 "premultiplied off by": 0.0, "known hidden": 0, "renamed": 0, "unnamed": 0}
+        for run in runs:
+            start_run(run)
+        wait_for_runs(runs, check)
+        gimp_done = time.monotonic()
+        for run in runs:
+            check_run(run, args.samples, stats, check)
+        finished = time.monotonic()
+
+        kinds = {}
+        for item in items:
+            counts = kinds.setdefault(item.kind, [0, 0, 0])
+            counts[0] += 1
+            counts[1] += 1 if item.files else 0
+            counts[2] += len(item.files)
+        print("drawings (with files, .ggr files): " + ", ".join(
+            "%s %d (%d, %d)" % (kind, *counts) for kind, counts in kinds.items()))
+        files = sum(len(item.files) for item in items)
+        print("GIMP: %d run(s) (%s s), %d gradients loaded of %d files; %d gradients sampled, %d samples each, "
+              "%d samples compared, largest difference beyond the drawing's colours %.2g (allowed 1/255)"
+              % (len(runs), ", ".join("%.1f" % r["seconds"] for r in runs if "seconds" in r), stats["loaded"],
+                 files, stats["compared"], args.samples, stats["samples"], stats["largest"]))
+        if stats["translucent"]:
+            print("GIMP's samples are not premultiplied: %d translucent samples match the straight colours; "
+                  "premultiplied they would be up to %.3f off" % (stats["translucent"],
+                                                                   stats["premultiplied off by"]))
+        if stats["unnamed"] or stats["renamed"]:
+            print("loaded but not sampled: %d with an empty name (GIMP's procedures refuse it), %d renamed by "
+                  "GIMP (a name that is not UTF-8)" % (stats["unnamed"], stats["renamed"]))
+        for note in dict.fromkeys(check.notes):
+            print("note: " + note)
+        print("time: %.1f s converting, %.1f s GIMP, %.1f s checking, %.1f s in all"
+              % (converted - started, gimp_done - converted, finished - gimp_done, finished - started))
+    finally:
+        if args.keep or check.failures:
+            print("files kept in " + work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    if check.failures:
+        shown = "" if len(check.failures) <= SHOWN_FAILURES else " (the first %d shown)" % SHOWN_FAILURES
+        print("gimp check: %d failure(s)%s" % (len(check.failures), shown))
+        return 1
+    print("gimp check: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -63,7 +63,7 @@ const pt& Unusual() {
 }
 
 // The file text as the C library formats it: "%f" for every value, the
-// count with "%i"; the segments by the rules of Part 3.2 as issue 10 has them:
+// count with "%i"; the segments that cover 0 to 1:
 // positions with NaN as 0, clamped to [0, 1], raised to the largest before
 // them; one stop one flat segment from 0 to 1; more stops a flat segment
 // before a first position above 0 and after a last one below 1.

@@ -61,17 +61,6 @@ SHOWN_FAILURES = 200
 GIMP_TIMEOUT = 600
 CREATED = b"Utworzono plik o nazwie (Create file with name): "
 
-# Files whose names GIMP does not take, by drawing and file name, and the
-# issue whose naming rule mends them: GIMP skips a file whose name starts with
-# '.' without a word, and complains of a file name that is not UTF-8 (it loads
-# the file all the same). Any other such file fails the check.
-KNOWN_NAMES = {
-    ("tests/fixtures/odd_ids.svg", ".ggr"): "issue 11 names it _.ggr",
-    ("tests/fixtures/odd_ids.svg", ".._up.ggr"): "issue 11 names it _.._up.ggr",
-    ("generated/not-utf8.svg", os.fsdecode(b"t10-not-utf8-latin1-\xe9t\xe9.ggr")):
-        "issue 11 names it t10-not-utf8-latin1-_t_.ggr",
-}
-
 SCRIPT = r"""
 (let* ((builtin (map string->symbol (cadr (gimp-gradients-get-list ""))))
        (refreshed (gimp-gradients-refresh))
@@ -392,9 +381,6 @@ def scan_console(run, files, check):
         named = [f for path, f in by_path.items() if path in raw_line]
         if "Invalid UTF-8 string in gradient file" in line:
             check.notes.append("GIMP run %d: %s" % (run["number"], line))  # a Name line: loaded all the same
-        elif named and (named[0].drawing.label, named[0].base) in KNOWN_NAMES:
-            check.notes.append("known: GIMP complains of %s (%s): %s" % (
-                named[0].where(), KNOWN_NAMES[(named[0].drawing.label, named[0].base)], line))
         elif named or gradients in raw_line:
             check.fail("GIMP run %d complained of a file: %s" % (run["number"], line))
         else:
@@ -445,12 +431,7 @@ def check_run(run, samples, stats, check):
     # GIMP does not read hidden files.
     hidden = [f for f in files if f.base.startswith(".")]
     for f in hidden:
-        known = KNOWN_NAMES.get((f.drawing.label, f.base))
-        if known:
-            check.notes.append("known: GIMP skips the hidden file %s (%s)" % (f.where(), known))
-            stats["known hidden"] += 1
-        else:
-            check.fail("GIMP skips %s: its name starts with '.'" % f.where())
+        check.fail("GIMP skips %s: its name starts with '.'" % f.where())
     expected = [f for f in files if f not in hidden and f not in refused]
     # The loaded gradients by the name of the file they come from: GIMP adds
     # " #1", " #2" ... to a name it has loaded before.
@@ -535,15 +516,10 @@ def main():
             check.fail("no SVG file with a linearGradient under %s: is Debian's gimp-data installed?" % REAL_ROOT)
         convert(program, items, work, check)
         converted = time.monotonic()
-        written = {(item.label, f.base) for item in items for f in item.files}
-        for key, reason in KNOWN_NAMES.items():
-            if key not in written:
-                check.notes.append("the known exception for %s of %s is no longer needed (%s)" % (key[1], key[0],
-                                                                                               reason))
         runs = [prepare_run(work, number, group, args.samples)
                 for number, group in enumerate(plan_runs(items))]
         stats = {"loaded": 0, "compared": 0, "samples": 0, "largest": 0.0, "translucent": 0,
-                 "premultiplied off by": 0.0, "known hidden": 0, "renamed": 0, "unnamed": 0}
+                 "premultiplied off by": 0.0, "renamed": 0, "unnamed": 0}
         for run in runs:
             start_run(run)
         wait_for_runs(runs, check)

@@ -1,8 +1,8 @@
 """What a drawing's gradients paint, computed from the SVG file alone: an
 independent reference for the colours GIMP samples from the program's files.
 
-It reads the drawing as the program's documented rules say (the line layout of
-Parts 1.2 and 2.1, the stop decoding of Part 3.1 with the choices the README
+It reads the drawing as the README documents it (one element or attribute per
+line inside the definitions block, the two stop notations, with the choices it
 states: a child that is not a readable stop repeats the stop before it, black
 and opaque at 0 when it is the first; an rgb stop without stop-opacity is
 opaque; numbers as C's strtod and strtol read them, each text ending at its
@@ -49,7 +49,7 @@ class Stop:
         return (self.r, self.g, self.b, self.opacity)
 
 
-# --- Reading the drawing (Parts 1.2 and 2.1) ---
+# --- Reading the drawing ---
 
 def defs_lines(data):
     """The lines from "<defs" through "</defs>", each without one trailing CR
@@ -215,7 +215,7 @@ def hex_pair(text):
     return total
 
 
-# --- Decoding one stop (Part 3.1) ---
+# --- Decoding one stop ---
 
 def decode_stop(element, previous):
     stop = previous.copy()

@@ -1,6 +1,7 @@
 #include "ggr_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -101,6 +102,8 @@ double ClampedPosition(double offset) {
     return offset < 1 ? offset : 1;
 }
 
+void AppendPlainFileName(std::string& out, std::string_view id);
+
 bool WriteGradient(const c_xml& root, std::int32_t index, const std::string& prefix) {
     if (index < 0 || static_cast<std::size_t>(index) >= root.childs.size()) return true;
     const c_xml& gradient = root.childs[static_cast<std::size_t>(index)];
@@ -111,7 +114,11 @@ bool WriteGradient(const c_xml& root, std::int32_t index, const std::string& pre
     }
     const std::string& id = gradient.values[static_cast<std::size_t>(idIndex)].value;
     std::string text = GGRText(id, DecodeStops(gradient));
-    std::string fileName = prefix + PlainFileName(id) + ".ggr";
+    std::string fileName;
+    fileName.reserve(prefix.size() + id.size() + 8);
+    fileName.append(prefix);
+    AppendPlainFileName(fileName, id);
+    fileName.append(".ggr");
     bool written = WriteFileReplacing(fileName, text);
     if (written) {
         ConsoleLine("Utworzono plik o nazwie (Create file with name): ", id);
@@ -174,8 +181,14 @@ std::string GGRText(const std::string& id, const std::vector<pt>& stops) {
 
 namespace {
 
-// Bytes that Windows refuses in a file name, the separators among them.
-constexpr std::string_view kRefusedInNames = "/\\:<>\"|?*";
+// The ASCII bytes that Windows refuses in a file name: the control
+// characters and these, the separators among them.
+constexpr auto kRefusedInNames = [] {
+    std::array<bool, 0x80> refused{};
+    for (std::size_t c = 0; c < 0x20; ++c) refused[c] = true;
+    for (char c : std::string_view("/\\:<>\"|?*")) refused[static_cast<unsigned char>(c)] = true;
+    return refused;
+}();
 
 // Length of the well-formed UTF-8 sequence of two or more bytes at the start
 // of text (no overlong forms, surrogates or values above U+10FFFF), or 0.
@@ -233,24 +246,30 @@ bool IsDeviceName(std::string_view name) {
            number == "\xc2\xb2" || number == "\xc2\xb3";
 }
 
+// PlainFileName's name, appended to out.
+void AppendPlainFileName(std::string& out, std::string_view id) {
+    const std::size_t start = out.size();
+    out.reserve(start + id.size() + 1);
+    for (std::size_t i = 0; i < id.size();) {
+        auto c = static_cast<unsigned char>(id[i]);
+        if (c < 0x80) {
+            out += kRefusedInNames[c] ? '_' : id[i];
+            ++i;
+            continue;
+        }
+        std::size_t length = MultiByteSequenceLength(id.substr(i));
+        out.append(length > 0 ? id.substr(i, length) : "_");
+        i += length > 0 ? length : 1;
+    }
+    // Files whose names start with '.' are hidden: GIMP would skip them unseen.
+    std::string_view plain = std::string_view(out).substr(start);
+    if (plain.empty() || plain.front() == '.' || IsDeviceName(plain)) out.insert(start, 1, '_');
+}
+
 }  // namespace
 
 std::string PlainFileName(std::string_view id) {
     std::string plain;
-    plain.reserve(id.size() + 1);
-    for (std::size_t i = 0; i < id.size();) {
-        auto c = static_cast<unsigned char>(id[i]);
-        if (c >= 0x80) {
-            std::size_t length = MultiByteSequenceLength(id.substr(i));
-            plain.append(length > 0 ? id.substr(i, length) : "_");
-            i += length > 0 ? length : 1;
-            continue;
-        }
-        bool refused = c < 0x20 || kRefusedInNames.find(id[i]) != std::string_view::npos;
-        plain += refused ? '_' : id[i];
-        ++i;
-    }
-    // Files whose names start with '.' are hidden: GIMP would skip them unseen.
-    if (plain.empty() || plain.front() == '.' || IsDeviceName(plain)) plain.insert(0, 1, '_');
+    AppendPlainFileName(plain, id);
     return plain;
 }

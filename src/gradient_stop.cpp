@@ -12,15 +12,25 @@ namespace {
 constexpr std::size_t kHexOpacityStart = 32;
 constexpr std::string_view kOpacityMarker = "stop-opacity:";
 
+// CharHexToInt's value, without a copy. Up to seven digits no step can
+// leave the int range, so integers give exactly what the powers of 16 give.
+int HexValue(std::string_view digits) {
+    constexpr std::size_t kExactDigits = 7;
+    if (digits.size() > kExactDigits) return CharHexToInt(std::string(digits));
+    int sum = 0;
+    for (char c : digits) sum = sum * 16 + HexSingleValue(c);
+    return sum;
+}
+
 std::string_view WithoutLast(std::string_view text, char c) {
     if (!text.empty() && text.back() == c) text.remove_suffix(1);
     return text;
 }
 
 void DecodeHexNotation(std::string_view style, std::string_view offset, pt& stop) {
-    stop.r = CharHexToInt(std::string(style.substr(12, 2))) / 255.0;
-    stop.g = CharHexToInt(std::string(style.substr(14, 2))) / 255.0;
-    stop.b = CharHexToInt(std::string(style.substr(16, 2))) / 255.0;
+    stop.r = HexValue(style.substr(12, 2)) / 255.0;
+    stop.g = HexValue(style.substr(14, 2)) / 255.0;
+    stop.b = HexValue(style.substr(16, 2)) / 255.0;
     stop.opacity = ReadReal(WithoutLast(style.substr(kHexOpacityStart), ';'));
     stop.offset = ReadReal(offset);
 }
@@ -73,6 +83,7 @@ int HexSingleValue(char c) {
 }
 
 int CharHexToInt(std::string digits) {
+    if (digits.size() <= 7) return HexValue(digits);
     int sum = 0;
     const std::size_t n = digits.size();
     for (std::size_t i = 0; i < n; ++i) {

@@ -400,7 +400,7 @@ def main():
     parser.add_argument("--posix", required=True, type=Path)
     parser.add_argument("--work", type=Path, help="scratch folder (default: a temporary one)")
     parser.add_argument("--seed", type=int, default=int(os.environ.get("TINTARO_PARITY_SEED", "11")))
-    parser.add_argument("--drawings", type=int, default=300, help="drawings in the argument mode")
+    parser.add_argument("--drawings", type=int, default=1800, help="drawings in the argument mode")
     parser.add_argument("--per-run", type=int, default=6, help="drawings per argument-mode run")
     parser.add_argument("--interactive", type=int, default=50, help="interactive-mode runs")
     parser.add_argument("--jobs", type=int, default=min(16, os.cpu_count() or 4))

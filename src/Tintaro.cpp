@@ -1,5 +1,7 @@
 #include "Tintaro.h"
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string_view>
@@ -30,8 +32,14 @@ void ExportStage(const c_xml& root, const std::string* prefix) {
 }
 
 // How many spaces open the line; only the space counts as a blank.
+// Indentation is much of a drawing's bytes: eight are compared at a time.
 std::size_t LeadingBlanks(std::string_view line) {
+    constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
     std::size_t blanks = 0;
+    for (std::uint64_t eight = 0; blanks + 8 <= line.size(); blanks += 8) {
+        std::memcpy(&eight, line.data() + blanks, 8);
+        if (eight != kEightSpaces) break;
+    }
     while (blanks < line.size() && line[blanks] == ' ') ++blanks;
     return blanks;
 }

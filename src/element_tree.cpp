@@ -35,8 +35,8 @@ val::val(std::string_view line) : val(CutRecord(line)) {}
 val::val(std::pair<std::string_view, std::string_view> parts) : name(parts.first), value(parts.second) {}
 
 // Takes the lines on demand, never more than one ahead, so that every line it
-// took was used. The records of the opening tag being read gather in one
-// reused list and are moved into the element, in a single allocation.
+// took was used. The attribute lines of the opening tag being read gather in
+// one reused buffer; records are made of them only for an element that is kept.
 struct c_xml::Builder {
     explicit Builder(const LineSource& source) : nextLine(source) {}
 
@@ -44,7 +44,10 @@ struct c_xml::Builder {
     std::string_view current;
     bool taken = true;
     bool exhausted = false;
-    std::vector<val> records;
+    // The attribute lines of the tag being read, one after another, and where
+    // each ends: the lines themselves are gone once the next is read.
+    std::string tagText;
+    std::vector<std::size_t> lineEnds;
     // The names of the open elements inside an element that is read past.
     std::vector<std::string> skippedNames;
     // The children of the open elements, by depth.
@@ -69,22 +72,31 @@ struct c_xml::Builder {
         if (!Peek(line)) return false;
         name = std::string(line.substr(std::min<std::size_t>(1, line.size())));
         Take();
-        records.clear();
+        tagText.clear();
+        lineEnds.clear();
         while (Peek(line)) {
             bool closed = EndsWith(line, '>');
             if (closed) line.remove_suffix(1);
             bool empty = EndsWith(line, '/');
             if (empty) line.remove_suffix(1);
-            if (keepRecords) records.emplace_back(line);
+            if (keepRecords) {
+                tagText.append(line);
+                lineEnds.push_back(tagText.size());
+            }
             Take();
             if (closed) return !empty;
         }
         return false;
     }
 
-    void MoveRecords(std::vector<val>& values) {
-        values.reserve(records.size());
-        std::move(records.begin(), records.end(), std::back_inserter(values));
+    // The records of the tag just read, made only for an element that is kept.
+    void MakeRecords(std::vector<val>& values) const {
+        values.reserve(lineEnds.size());
+        std::size_t start = 0;
+        for (std::size_t end : lineEnds) {
+            values.emplace_back(std::string_view(tagText).substr(start, end - start));
+            start = end;
+        }
     }
 
     // Reads past one element and everything inside it, by the same line rules,
@@ -127,7 +139,7 @@ void c_xml::Build(Builder& builder, const std::string_view* keptChildName) {
         if (gathered.size() < open.size()) gathered.emplace_back();
     };
     bool withChilds = builder.ReadOpeningTag(name, true);
-    builder.MoveRecords(values);
+    builder.MakeRecords(values);
     if (withChilds) openElement(this);
     std::string_view line;
     while (!open.empty() && builder.Peek(line)) {
@@ -150,7 +162,7 @@ void c_xml::Build(Builder& builder, const std::string_view* keptChildName) {
             siblings.pop_back();
             continue;
         }
-        builder.MoveRecords(child.values);
+        builder.MakeRecords(child.values);
         if (childWithChilds) openElement(&child);
     }
     // Lines ran out: what is still open is complete with what it has.

@@ -246,21 +246,28 @@ bool IsDeviceName(std::string_view name) {
            number == "\xc2\xb2" || number == "\xc2\xb3";
 }
 
-// PlainFileName's name, appended to out.
+// PlainFileName's name, appended to out. It is never longer than the id, so
+// it is made in place over a copy of the id.
 void AppendPlainFileName(std::string& out, std::string_view id) {
     const std::size_t start = out.size();
-    out.reserve(start + id.size() + 1);
+    out.resize(start + id.size());
+    std::size_t to = start;
     for (std::size_t i = 0; i < id.size();) {
         auto c = static_cast<unsigned char>(id[i]);
         if (c < 0x80) {
-            out += kRefusedInNames[c] ? '_' : id[i];
+            out[to++] = kRefusedInNames[c] ? '_' : id[i];
             ++i;
             continue;
         }
         std::size_t length = MultiByteSequenceLength(id.substr(i));
-        out.append(length > 0 ? id.substr(i, length) : "_");
-        i += length > 0 ? length : 1;
+        if (length == 0) {
+            out[to++] = '_';
+            ++i;
+            continue;
+        }
+        for (std::size_t end = i + length; i < end; ++i) out[to++] = id[i];
     }
+    out.resize(to);
     // Files whose names start with '.' are hidden: GIMP would skip them unseen.
     std::string_view plain = std::string_view(out).substr(start);
     if (plain.empty() || plain.front() == '.' || IsDeviceName(plain)) out.insert(start, 1, '_');

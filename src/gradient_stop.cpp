@@ -58,8 +58,9 @@ void DecodeRgbNotation(std::string_view style, std::size_t rgbStart, std::string
 
 void DecodeStop(const c_xml& element, pt& stop) {
     if (element.name != "stop" || element.values.size() != 3) return;
-    std::int32_t styleIndex = element.FindValueIndex("style");
-    std::int32_t offsetIndex = element.FindValueIndex("offset");
+    static const std::string kStyle = "style", kOffset = "offset";
+    std::int32_t styleIndex = element.FindValueIndex(kStyle);
+    std::int32_t offsetIndex = element.FindValueIndex(kOffset);
     if (styleIndex < 0 || offsetIndex < 0) return;
     const std::string& style = element.values[static_cast<std::size_t>(styleIndex)].value;
     const std::string& offset = element.values[static_cast<std::size_t>(offsetIndex)].value;

@@ -105,6 +105,16 @@ bool InputFile::Refill() {
 // previous line's bytes are still there when the view is left untouched.
 bool InputFile::ReadLine(std::string_view& line) {
     if (atEnd_) return false;
+    // The common case first: the whole line is in the buffer.
+    if (begin_ < end_) {
+        const char* start = buffer_.data() + begin_;
+        if (auto feed = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_))) {
+            line = std::string_view(start, static_cast<std::size_t>(feed - start));
+            begin_ += line.size() + 1;
+            DropCarriageReturn(line);
+            return true;
+        }
+    }
     line = {};
     carry_.clear();
     bool extracted = false;

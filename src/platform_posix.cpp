@@ -145,7 +145,7 @@ class TargetFolder {
 public:
     explicit TargetFolder(const std::string& path) {
         std::size_t cut = path.find_last_of('/') + 1;
-        name = path.substr(cut);
+        name = path.c_str() + cut;
         // O_PATH needs no read permission: a folder that allows creating files allows this.
         fd = open(cut == 0 ? "." : path.substr(0, cut).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
@@ -156,17 +156,17 @@ public:
     }
 
     int fd = -1;
-    std::string name;
+    const char* name;  // the end of the path
 };
 
 // Creates the file exclusively and records it for the handler in one step:
 // no signal can land between the two.
-int CreateRecorded(int folder, const std::string& name, mode_t mode) {
+int CreateRecorded(int folder, const char* name, mode_t mode) {
     EndingSignalsBlocked blocked;
-    int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    int fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) {
         pendingFolder = folder;
-        pendingName = name.c_str();
+        pendingName = name;
     }
     return fd;
 }
@@ -184,9 +184,9 @@ void RemoveRecorded() {
 
 // Once the rename is done the target is a whole file: it must stay even if
 // a signal comes right after, so the record goes in the same step.
-bool RenameRecordedTo(const std::string& target) {
+bool RenameRecordedTo(const char* target) {
     EndingSignalsBlocked blocked;
-    if (renameat(pendingFolder, pendingName, pendingFolder, target.c_str()) != 0) return false;
+    if (renameat(pendingFolder, pendingName, pendingFolder, target) != 0) return false;
     pendingName = nullptr;
     return true;
 }
@@ -217,7 +217,7 @@ std::string TemporaryName(unsigned attempt) {
 int CreateTemporary(int folder, std::string& name, mode_t mode) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         name = TemporaryName(attempt);
-        int fd = CreateRecorded(folder, name, mode);
+        int fd = CreateRecorded(folder, name.c_str(), mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -229,9 +229,9 @@ int CreateTemporary(int folder, std::string& name, mode_t mode) {
 // written through.
 bool Replace(const TargetFolder& folder, const std::string& text) {
     struct stat info {};
-    if (fstatat(folder.fd, folder.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (fstatat(folder.fd, folder.name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
     bool regular = S_ISREG(info.st_mode);
-    if (regular && faccessat(folder.fd, folder.name.c_str(), W_OK, 0) != 0) return false;
+    if (regular && faccessat(folder.fd, folder.name, W_OK, 0) != 0) return false;
     if (S_ISDIR(info.st_mode)) return false;
     // A new file's mode for anything but a regular file; the old file's
     // mode for a regular one, set only once nobody else can open it.
@@ -309,7 +309,7 @@ bool os::StandardOutputIsWatched() {
 
 bool WriteFileReplacing(const std::string& path, const std::string& text) {
     TargetFolder folder(path);
-    if (folder.fd < 0 || folder.name.empty()) return false;
+    if (folder.fd < 0 || *folder.name == '\0') return false;
     int fd = CreateRecorded(folder.fd, folder.name, 0666);
     if (fd >= 0) {
         if (!FillOrRemove(fd, text)) return false;

@@ -103,20 +103,25 @@ double ClampedPosition(double offset) {
 }
 
 void AppendPlainFileName(std::string& out, std::string_view id);
+void DecodeStopsInto(const c_xml& gradient, std::vector<pt>& stops);
+void MakeGGRText(std::string& text, const std::string& id, const std::vector<pt>& stops);
 
 bool WriteGradient(const c_xml& root, std::int32_t index, const std::string& prefix) {
     if (index < 0 || static_cast<std::size_t>(index) >= root.childs.size()) return true;
     const c_xml& gradient = root.childs[static_cast<std::size_t>(index)];
-    std::int32_t idIndex = gradient.FindValueIndex("id");
+    static const std::string kId = "id";
+    std::int32_t idIndex = gradient.FindValueIndex(kId);
     if (idIndex < 0) {
         ConsoleLine("Pominieto gradient bez atrybutu id (Skipped a gradient without an id attribute)", "");
         return true;
     }
     const std::string& id = gradient.values[static_cast<std::size_t>(idIndex)].value;
-    std::string text = GGRText(id, DecodeStops(gradient));
-    std::string fileName;
-    fileName.reserve(prefix.size() + id.size() + 8);
-    fileName.append(prefix);
+    // Reused from one gradient to the next: a run may write tens of thousands.
+    static std::vector<pt> stops;
+    static std::string text, fileName;
+    DecodeStopsInto(gradient, stops);
+    MakeGGRText(text, id, stops);
+    fileName.assign(prefix);
     AppendPlainFileName(fileName, id);
     fileName.append(".ggr");
     bool written = WriteFileReplacing(fileName, text);
@@ -138,6 +143,20 @@ bool CreateGGRFile(const c_xml& root, std::int32_t index, std::string prefix) {
 
 std::vector<pt> DecodeStops(const c_xml& gradient) {
     std::vector<pt> stops;
+    DecodeStopsInto(gradient, stops);
+    return stops;
+}
+
+std::string GGRText(const std::string& id, const std::vector<pt>& stops) {
+    std::string text;
+    MakeGGRText(text, id, stops);
+    return text;
+}
+
+namespace {
+
+void DecodeStopsInto(const c_xml& gradient, std::vector<pt>& stops) {
+    stops.clear();
     stops.reserve(gradient.childs.size());
     for (const c_xml& child : gradient.childs) {
         // Each stop starts from the one before (the first from the starting
@@ -145,23 +164,25 @@ std::vector<pt> DecodeStops(const c_xml& gradient) {
         stops.push_back(stops.empty() ? pt(NoStop()) : stops.back());
         DecodeStop(child, stops.back());
     }
-    return stops;
 }
 
 // The segments cover 0 to 1 without a gap, as GIMP needs, and paint what the
 // SVG paints: one stop fills the whole range; with more, a flat segment holds
 // the first stop's colour before it and one holds the last stop's after it.
 // Each position is raised to the largest before it.
-std::string GGRText(const std::string& id, const std::vector<pt>& stops) {
-    std::string text;
+void MakeGGRText(std::string& text, const std::string& id, const std::vector<pt>& stops) {
+    text.clear();
     text.reserve(32 + id.size() + 110 * (stops.size() + 1));  // up to n + 1 lines of 103 or 107
     text.append("GIMP Gradient\nName: ").append(id).append("\n");
-    if (stops.empty()) return text.append("0\n");
+    if (stops.empty()) {
+        text.append("0\n");
+        return;
+    }
     const std::string_view lineEnd = stops.size() == 2 ? kTwoStopLineEnd : kSegmentLineEnd;
     if (stops.size() == 1) {
         text.append("1\n");
         AppendSegment(text, lineEnd, 0, stops[0], 1, stops[0]);
-        return text;
+        return;
     }
     const double first = ClampedPosition(stops.front().offset);
     double last = first;
@@ -176,10 +197,7 @@ std::string GGRText(const std::string& id, const std::vector<pt>& stops) {
         left = right;
     }
     if (last < 1) AppendSegment(text, lineEnd, last, stops.back(), 1, stops.back());
-    return text;
 }
-
-namespace {
 
 // The ASCII bytes that Windows refuses in a file name: the control
 // characters and these, the separators among them.

@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
+// Large enough that the C library maps it as a block of its own: freeing it
+// then costs no sweep of the heap, and a large drawing takes few reads.
+constexpr std::size_t kReadChunk = 256 * 1024;
 
 KeyWaitFunction currentKeyWait = os::WaitForConsoleKey;
 

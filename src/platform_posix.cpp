@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -20,14 +21,15 @@ namespace {
 // changed. SIGKILL and SIGSTOP cannot be caught; nothing else ends it.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// What the handler undoes. Changed only while the ending signals are blocked,
+// What the handler undoes. Set only while the ending signals are blocked,
 // so the handler always sees a whole record, never one half set.
 volatile sig_atomic_t terminalChanged = 0;
 int terminalFd = -1;
 termios terminalSaved{};
 // The file being written, as a name in an open folder: the handler removes it.
 int pendingFolder = -1;
-const char* pendingName = nullptr;
+std::atomic<const char*> pendingName{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "read by the signal handler");
 
 sigset_t EndingSignalSet() {
     sigset_t set;
@@ -55,7 +57,7 @@ private:
 // started the program sees what ended it.
 void EndBySignal(int signal) {
     if (terminalChanged) tcsetattr(terminalFd, TCSANOW, &terminalSaved);
-    if (pendingName != nullptr) unlinkat(pendingFolder, pendingName, 0);
+    if (const char* name = pendingName.load()) unlinkat(pendingFolder, name, 0);
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
@@ -139,23 +141,29 @@ void ReadOneKey(int tty) {
     }
 }
 
-// The folder of a target path, open for the *at calls, and the target's name
-// in it: paths are then only as long as the name, whatever the folder's path.
-class TargetFolder {
-public:
-    explicit TargetFolder(const std::string& path) {
-        std::size_t cut = path.find_last_of('/') + 1;
-        name = path.c_str() + cut;
-        // O_PATH needs no read permission: a folder that allows creating files allows this.
-        fd = open(cut == 0 ? "." : path.substr(0, cut).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    }
-    TargetFolder(const TargetFolder&) = delete;
-    TargetFolder& operator=(const TargetFolder&) = delete;
-    ~TargetFolder() {
-        if (fd >= 0) close(fd);
-    }
+// The folder of the files being written, open for the *at calls (paths are
+// then only as long as a name, whatever the folder's path). It stays open for
+// the next file: all the files of a run go into one folder.
+int OpenFolder(const std::string& path, std::size_t length) {
+    static std::string openPath;
+    static int openFd = -1;
+    std::string_view folder(path.data(), length);
+    if (openFd >= 0 && folder == openPath) return openFd;
+    // O_PATH needs no read permission: a folder that allows creating files allows this.
+    int fd = open(length == 0 ? "." : std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (openFd >= 0) close(openFd);
+    openPath = folder;
+    openFd = fd;
+    return fd;
+}
 
-    int fd = -1;
+// A target path as its folder and its name in that folder.
+struct TargetFolder {
+    explicit TargetFolder(const std::string& path)
+        : fd(OpenFolder(path, path.find_last_of('/') + 1)), name(path.c_str() + path.find_last_of('/') + 1) {}
+
+    int fd;
     const char* name;  // the end of the path
 };
 
@@ -171,10 +179,9 @@ int CreateRecorded(int folder, const char* name, mode_t mode) {
     return fd;
 }
 
-void ForgetRecorded() {
-    EndingSignalsBlocked blocked;
-    pendingName = nullptr;
-}
+// No signal block needed: a signal just before this removes a whole new
+// file, the run being ended anyway; never one that was there before.
+void ForgetRecorded() { pendingName = nullptr; }
 
 void RemoveRecorded() {
     EndingSignalsBlocked blocked;

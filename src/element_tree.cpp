@@ -127,8 +127,14 @@ void c_xml::Build(Builder& builder, const std::string_view* keptChildName) {
     auto complete = [&] {
         std::vector<c_xml>& children = gathered[open.size() - 1];
         c_xml& element = *open.back();
-        element.childs.reserve(children.size());
-        std::move(children.begin(), children.end(), std::back_inserter(element.childs));
+        if (open.size() == 1) {
+            // The outermost element completes once: it takes the list itself,
+            // so that the children of a large block are never held twice.
+            element.childs = std::move(children);
+        } else {
+            element.childs.reserve(children.size());
+            std::move(children.begin(), children.end(), std::back_inserter(element.childs));
+        }
         children.clear();
         open.pop_back();
         // A direct child without children is removed as soon as it is complete.

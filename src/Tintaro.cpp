@@ -40,6 +40,10 @@ std::size_t LeadingBlanks(std::string_view line) {
         std::memcpy(&eight, line.data() + blanks, 8);
         if (eight != kEightSpaces) break;
     }
+    for (std::uint64_t four = 0; blanks + 4 <= line.size(); blanks += 4) {
+        std::memcpy(&four, line.data() + blanks, 4);
+        if (four != (kEightSpaces >> 32)) break;
+    }
     while (blanks < line.size() && line[blanks] == ' ') ++blanks;
     return blanks;
 }

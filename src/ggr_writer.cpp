@@ -161,7 +161,8 @@ void DecodeStopsInto(const c_xml& gradient, std::vector<pt>& stops) {
     for (const c_xml& child : gradient.childs) {
         // Each stop starts from the one before (the first from the starting
         // values), and is decoded in place: the element is never copied.
-        stops.push_back(stops.empty() ? pt(NoStop()) : stops.back());
+        static const pt kStart(NoStop());
+        stops.push_back(stops.empty() ? kStart : stops.back());
         DecodeStop(child, stops.back());
     }
 }

@@ -160,8 +160,8 @@ int OpenFolder(const std::string& path, std::size_t length) {
 
 // A target path as its folder and its name in that folder.
 struct TargetFolder {
-    explicit TargetFolder(const std::string& path)
-        : fd(OpenFolder(path, path.find_last_of('/') + 1)), name(path.c_str() + path.find_last_of('/') + 1) {}
+    explicit TargetFolder(const std::string& path) : TargetFolder(path, path.find_last_of('/') + 1) {}
+    TargetFolder(const std::string& path, std::size_t cut) : fd(OpenFolder(path, cut)), name(path.c_str() + cut) {}
 
     int fd;
     const char* name;  // the end of the path

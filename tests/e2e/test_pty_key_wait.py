@@ -12,8 +12,8 @@ import termios
 import time
 import unittest
 
-from tintaro_run import (BANNER, BIN, ERROR_1, GRADIENTS_RUN, READ_SYSCALL, TIMEOUT, USAGE_START, SandboxCase,
-                         blocked_reading, error_4, fixture, listing, reads_done)
+from tintaro_run import (BANNER, BIN, ERROR_1, GRADIENTS_RUN, TIMEOUT, USAGE_START, SandboxCase, blocked_reading,
+                         error_4, fixture, listing, reads_done, require_key_waits_to_be_seen)
 
 KEY = b"k"
 STDIN_DATA = b"left for whoever reads standard input next\n"
@@ -125,12 +125,7 @@ class KeyWaitTest(SandboxCase):
 
     def setUp(self):
         super().setUp()
-        try:
-            os.close(os.open("/dev/ptmx", os.O_RDWR))
-        except OSError:
-            self.skipTest("no pseudo-terminals on this machine")
-        if READ_SYSCALL is None:
-            self.skipTest("the number of read(2) on %s is not known here" % os.uname().machine)
+        require_key_waits_to_be_seen(self)
 
     def test_waits(self):
         missing = os.path.join(self.root, "missing.svg")

@@ -11,7 +11,7 @@ import time
 import unittest
 
 from test_pty_key_wait import TerminalRun
-from tintaro_run import (BIN, ERROR_1, READ_SYSCALL, TIMEOUT, SandboxCase, files_in,
+from tintaro_run import (BIN, ERROR_1, TIMEOUT, SandboxCase, files_in, require_key_waits_to_be_seen,
                          reset_ending_signals, write_bytes)
 
 ENDING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT)
@@ -21,12 +21,7 @@ class KeyWaitSignalTest(SandboxCase):
 
     def setUp(self):
         super().setUp()
-        try:
-            os.close(os.open("/dev/ptmx", os.O_RDWR))
-        except OSError:
-            self.skipTest("no pseudo-terminals on this machine")
-        if READ_SYSCALL is None:
-            self.skipTest("the number of read(2) on %s is not known here" % os.uname().machine)
+        require_key_waits_to_be_seen(self)
 
     def test_signal_during_a_key_wait(self):
         missing = os.path.join(self.root, "missing.svg")

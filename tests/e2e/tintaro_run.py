@@ -136,6 +136,17 @@ READ_SYSCALL = {"x86_64": 0, "aarch64": 63, "riscv64": 63, "i686": 3, "armv7l": 
                 "s390x": 3}.get(os.uname().machine)
 
 
+def require_key_waits_to_be_seen(test):
+    """Skips the test where a key wait cannot be set up or watched: no
+    pseudo-terminals, or no known number for read(2)."""
+    try:
+        os.close(os.open("/dev/ptmx", os.O_RDWR))
+    except OSError:
+        test.skipTest("no pseudo-terminals on this machine")
+    if READ_SYSCALL is None:
+        test.skipTest("the number of read(2) on %s is not known here" % os.uname().machine)
+
+
 def blocked_reading(pid, *targets):
     """Whether the process sleeps in a read of one of the targets (as
     /proc/PID/fd/N names them: "/dev/tty", a terminal's path, "pipe:[N]")."""

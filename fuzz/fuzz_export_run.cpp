@@ -75,7 +75,8 @@ void CheckGGR(const std::string& name, const std::string& text, std::size_t stop
     double end = 0;
     for (std::size_t k = 0; k < segments; ++k) {
         const std::vector<std::string_view> columns = Split(lines[3 + k], ' ');
-        fuzz::Check(columns.size() == (stops == 2 ? 13u : 15u), name + ": a segment line with a wrong number of columns");
+        fuzz::Check(columns.size() == (stops == 2 ? 13u : 15u),
+                    name + ": a segment line with a wrong number of columns");
         const double left = std::strtod(std::string(columns[0]).c_str(), nullptr);
         const double middle = std::strtod(std::string(columns[1]).c_str(), nullptr);
         const double right = std::strtod(std::string(columns[2]).c_str(), nullptr);

@@ -176,8 +176,9 @@ TEST(GGRFile, SegmentsSpanZeroToOne) {
         {"five stops, colours as decoded",
          {Decoded(0, -16 / 255.0, 0, 0, 50), Decoded(0.25, 2, 0, 0, 1), Decoded(0.5, 0, 0, 0, 1),
           Decoded(0.75, 0, 0, 0, 1), Decoded(1, 0, 0, 0, 1)},
-         "4\n" + Line("0.000000 0.125000 0.250000", "-0.062745 0.000000 0.000000 50.000000",
-                      "2.000000 0.000000 0.000000 1.000000", false) +
+         "4\n" +
+             Line("0.000000 0.125000 0.250000", "-0.062745 0.000000 0.000000 50.000000",
+                  "2.000000 0.000000 0.000000 1.000000", false) +
              Line("0.250000 0.375000 0.500000", "2.000000 0.000000 0.000000 1.000000", kBlack, false) +
              Line("0.500000 0.625000 0.750000", kBlack, kBlack, false) +
              Line("0.750000 0.875000 1.000000", kBlack, kBlack, false)},
@@ -208,7 +209,8 @@ TEST(GGRFile, ValuesRoundAsPrintfDoes) {
     // Not finite: spelt the same on every platform, NaN with its sign.
     std::string infinite =
         GGRText("i", {Decoded(0, HUGE_VAL, 0, 0, std::nan("")), Decoded(1, -std::nan(""), 0, 0, -HUGE_VAL)});
-    EXPECT_NE(infinite.find(" 1.000000 inf 0.000000 0.000000 nan -nan 0.000000 0.000000 -inf 0 0\n"), std::string::npos);
+    EXPECT_NE(infinite.find(" 1.000000 inf 0.000000 0.000000 nan -nan 0.000000 0.000000 -inf 0 0\n"),
+              std::string::npos);
 }
 
 TEST(GGRFile, StopsRepeatTheStopBeforeAnUndecodedChild) {

@@ -161,7 +161,7 @@ void c_xml::Build(Builder& builder, const std::string_view* keptChildName) {
             continue;
         }
         std::vector<c_xml>& siblings = gathered[open.size() - 1];
-        c_xml& child = siblings.emplace_back(c_xml());
+        c_xml& child = siblings.emplace_back();
         bool childWithChilds = builder.ReadOpeningTag(child.name, true);
         // A direct child without children would be removed at once.
         if (directChild && keptChildName != nullptr && !childWithChilds) {

@@ -43,6 +43,8 @@ public:
     // children not named keptChildName and those without children, but the
     // removed ones are never stored: their lines are read past.
     c_xml(const LineSource& nextLine, std::string_view keptChildName);
+    // An element without a name, records or children, to be filled in.
+    c_xml() = default;
 
     c_xml(const c_xml& other);
     c_xml(c_xml&& other) noexcept = default;
@@ -64,7 +66,6 @@ public:
 
 private:
     struct Builder;
-    c_xml() = default;
     c_xml(const c_xml& other, bool withoutChilds);
     void Build(Builder& builder, const std::string_view* keptChildName);
 };

@@ -18,6 +18,9 @@ bool IsClosingLine(std::string_view line, std::string_view name) {
            line.substr(2, name.size()) == name;
 }
 
+// The element name on an element's first line: all after its '<'.
+std::string_view ElementName(std::string_view line) { return line.substr(std::min<std::size_t>(1, line.size())); }
+
 // The name and the value of a record, cut around the line's first '='.
 std::pair<std::string_view, std::string_view> CutRecord(std::string_view line) {
     std::size_t equals = line.find('=');
@@ -70,7 +73,7 @@ struct c_xml::Builder {
     bool ReadOpeningTag(std::string& name, bool keepRecords) {
         std::string_view line;
         if (!Peek(line)) return false;
-        name = std::string(line.substr(std::min<std::size_t>(1, line.size())));
+        name = std::string(ElementName(line));
         Take();
         tagText.clear();
         lineEnds.clear();
@@ -155,8 +158,7 @@ void c_xml::Build(Builder& builder, const std::string_view* keptChildName) {
             continue;
         }
         bool directChild = open.size() == 1;
-        if (directChild && keptChildName != nullptr &&
-            line.substr(std::min<std::size_t>(1, line.size())) != *keptChildName) {
+        if (directChild && keptChildName != nullptr && ElementName(line) != *keptChildName) {
             builder.SkipElement();
             continue;
         }

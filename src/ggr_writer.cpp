@@ -86,15 +86,6 @@ void AppendSegment(std::string& text, std::string_view lineEnd, double leftPosit
     text.append(line, end).append(lineEnd);
 }
 
-// An element that is no stop: a stop made from it keeps the starting values.
-const c_xml& NoStop() {
-    static const c_xml none = [] {
-        std::vector<std::string> lines{"<"};
-        return c_xml(lines);
-    }();
-    return none;
-}
-
 // A stop's position as SVG 1.1 takes its offset: NaN as 0, then clamped to
 // [0, 1], so that -0 is written as 0.
 double ClampedPosition(double offset) {
@@ -156,12 +147,13 @@ std::string GGRText(const std::string& id, const std::vector<pt>& stops) {
 namespace {
 
 void DecodeStopsInto(const c_xml& gradient, std::vector<pt>& stops) {
+    // The starting values: what a stop made from an element that is no stop keeps.
+    static const pt kStart{c_xml()};
     stops.clear();
     stops.reserve(gradient.childs.size());
     for (const c_xml& child : gradient.childs) {
         // Each stop starts from the one before (the first from the starting
         // values), and is decoded in place: the element is never copied.
-        static const pt kStart(NoStop());
         stops.push_back(stops.empty() ? kStart : stops.back());
         DecodeStop(child, stops.back());
     }

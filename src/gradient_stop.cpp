@@ -12,11 +12,25 @@ namespace {
 constexpr std::size_t kHexOpacityStart = 32;
 constexpr std::string_view kOpacityMarker = "stop-opacity:";
 
+// Each digit times its power of 16, the sum kept in the int range at every
+// step, as the value of a long text of digits needs.
+int HexValueByPowers(std::string_view digits) {
+    int sum = 0;
+    const std::size_t n = digits.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        int digit = HexSingleValue(digits[i]);
+        if (digit == 0) continue;  // 0 times an overflowing power would be NaN
+        double term = sum + digit * std::pow(16.0, static_cast<double>(n - 1 - i));
+        sum = static_cast<int>(std::clamp(term, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+    }
+    return sum;
+}
+
 // CharHexToInt's value, without a copy. Up to seven digits no step can
 // leave the int range, so integers give exactly what the powers of 16 give.
 int HexValue(std::string_view digits) {
     constexpr std::size_t kExactDigits = 7;
-    if (digits.size() > kExactDigits) return CharHexToInt(std::string(digits));
+    if (digits.size() > kExactDigits) return HexValueByPowers(digits);
     int sum = 0;
     for (char c : digits) sum = sum * 16 + HexSingleValue(c);
     return sum;
@@ -83,15 +97,4 @@ int HexSingleValue(char c) {
     return -1;
 }
 
-int CharHexToInt(std::string digits) {
-    if (digits.size() <= 7) return HexValue(digits);
-    int sum = 0;
-    const std::size_t n = digits.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        int digit = HexSingleValue(digits[i]);
-        if (digit == 0) continue;  // 0 times an overflowing power would be NaN
-        double term = sum + digit * std::pow(16.0, static_cast<double>(n - 1 - i));
-        sum = static_cast<int>(std::clamp(term, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
-    }
-    return sum;
-}
+int CharHexToInt(std::string digits) { return HexValue(digits); }

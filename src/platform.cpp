@@ -166,8 +166,6 @@ namespace {
 
 constexpr char16_t kReplacementCharacter = 0xFFFD;
 
-// The code point of the UTF-8 sequence at at, surrogates included; advances
-// at past it. A byte that starts no sequence gives U+FFFD and advances by one.
 // Bytes of the UTF-8 sequence that the lead byte opens; 0 for no lead byte.
 std::size_t SequenceLength(unsigned char lead) {
     if (lead < 0x80) return 1;
@@ -177,6 +175,8 @@ std::size_t SequenceLength(unsigned char lead) {
     return 0;
 }
 
+// The code point of the UTF-8 sequence at at, surrogates included; advances
+// at past it. A byte that starts no sequence gives U+FFFD and advances by one.
 char32_t DecodeUtf8(std::string_view text, std::size_t& at) {
     auto lead = static_cast<unsigned char>(text[at]);
     std::size_t length = SequenceLength(lead);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
+#include "css_values.h"
 #include "number_reading.h"
 
 namespace {
@@ -68,22 +70,65 @@ void DecodeRgbNotation(std::string_view style, std::size_t rgbStart, std::string
     stop.offset = ReadDecimalInt32(WithoutLast(offset, '%')) / 100.0;
 }
 
+// The style in the layout an editor writes, "stop-color:#RRGGBB;stop-opacity:N":
+// the fixed positions then hold what they are read for. The colour bytes are
+// not checked, so a stray digit reads as it always has.
+bool IsFixedLayout(std::string_view style) {
+    return style.size() >= kHexOpacityStart && style.substr(0, 12) == "stop-color:#" &&
+           style.substr(18, 14) == ";stop-opacity:";
+}
+
+// An attribute's text as SVG takes it: up to the first quote (the record of a
+// tag's last line keeps its closing quote), without blanks around.
+std::optional<std::string_view> AttributeText(const c_xml& element, const std::string& name) {
+    std::int32_t index = element.FindValueIndex(name);
+    if (index < 0) return std::nullopt;
+    std::string_view value = element.values[static_cast<std::size_t>(index)].value;
+    return TrimCssBlanks(value.substr(0, value.find('"')));
+}
+
+// stop-color and stop-opacity from the style's declarations, the last valid
+// one winning, else from the attributes, else black and opaque.
+void DecodeBySvgRules(const c_xml& element, pt& stop) {
+    static const std::string kStyle = "style", kColour = "stop-color", kOpacity = "stop-opacity", kOffset = "offset";
+    std::optional<CssColour> colour;
+    std::optional<double> opacity;
+    if (std::optional<std::string_view> style = AttributeText(element, kStyle)) {
+        std::string_view rest = *style, name, value;
+        while (NextDeclaration(rest, name, value)) {
+            if (EqualsIgnoringAsciiCase(name, kColour)) {
+                if (std::optional<CssColour> read = ReadCssColour(value)) colour = read;
+            } else if (EqualsIgnoringAsciiCase(name, kOpacity)) {
+                if (std::optional<double> read = ReadCssOpacity(value)) opacity = read;
+            }
+        }
+    }
+    if (!colour) colour = ReadCssColour(AttributeText(element, kColour).value_or("")).value_or(CssColour{});
+    if (!opacity) opacity = ReadCssOpacity(AttributeText(element, kOpacity).value_or("")).value_or(1.0);
+    stop.r = colour->r;
+    stop.g = colour->g;
+    stop.b = colour->b;
+    stop.opacity = *opacity * colour->alpha;
+    stop.offset = ReadCssNumberOrPercentage(AttributeText(element, kOffset).value_or("")).value_or(0.0);
+}
+
 }  // namespace
 
+// The two notations an editor writes keep their fixed readings; every other
+// stop is read by SVG's rules. An element of another name is no stop.
 void DecodeStop(const c_xml& element, pt& stop) {
-    if (element.name != "stop" || element.values.size() != 3) return;
+    if (element.name != "stop") return;
     static const std::string kStyle = "style", kOffset = "offset";
     std::int32_t styleIndex = element.FindValueIndex(kStyle);
     std::int32_t offsetIndex = element.FindValueIndex(kOffset);
-    if (styleIndex < 0 || offsetIndex < 0) return;
-    const std::string& style = element.values[static_cast<std::size_t>(styleIndex)].value;
-    const std::string& offset = element.values[static_cast<std::size_t>(offsetIndex)].value;
-    std::size_t rgbStart = style.find("rgb(");
-    if (rgbStart != std::string::npos) {
-        DecodeRgbNotation(style, rgbStart, offset, stop);
-    } else if (style.size() >= kHexOpacityStart) {
-        DecodeHexNotation(style, offset, stop);
+    if (element.values.size() == 3 && styleIndex >= 0 && offsetIndex >= 0) {
+        const std::string& style = element.values[static_cast<std::size_t>(styleIndex)].value;
+        const std::string& offset = element.values[static_cast<std::size_t>(offsetIndex)].value;
+        std::size_t rgbStart = style.find("rgb(");
+        if (rgbStart != std::string::npos) return DecodeRgbNotation(style, rgbStart, offset, stop);
+        if (IsFixedLayout(style)) return DecodeHexNotation(style, offset, stop);
     }
+    DecodeBySvgRules(element, stop);
 }
 
 pt::pt(c_xml element) { DecodeStop(element, *this); }

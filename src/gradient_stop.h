@@ -5,9 +5,9 @@
 
 #include "element_tree.h"
 
-// One decoded stop. A stop element that cannot be decoded keeps the values the
-// stop starts from: the SVG defaults (black, opaque, at 0), or the previous
-// stop's values, so that it repeats the stop before it.
+// One decoded stop. An element that is no stop keeps the values the stop
+// starts from: the SVG defaults (black, opaque, at 0), or the previous stop's
+// values, so that it repeats the stop before it.
 class pt {
 public:
     double r = 0;
@@ -20,8 +20,10 @@ public:
     pt(c_xml element, const pt& previous);
 };
 
-// Overwrites the stop's fields when the element is a stop that can be read;
-// otherwise leaves them as they are. The constructors above decode so; this
+// Overwrites the stop's fields when the element is a stop: the editor's two
+// notations (a six-digit colour at fixed positions, or rgb() with an integer
+// percent offset) as they have always been read, any other stop by SVG's
+// rules. Any other element leaves them as they are. The constructors above decode so; this
 // form needs no copy of the element.
 void DecodeStop(const c_xml& element, pt& stop);
 

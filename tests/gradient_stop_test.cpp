@@ -8,11 +8,12 @@
 
 namespace {
 
-// A stop element with the records in the given order.
+// A stop element with the records in the given order; the last line ends the
+// tag with "/>" unless it already ends with '>'.
 c_xml Stop(std::vector<std::string> attributeLines, const std::string& name = "stop") {
     std::vector<std::string> lines{"<" + name};
     for (std::string& line : attributeLines) lines.push_back(line);
-    lines.back() += "/>";
+    if (lines.back().back() != '>') lines.back() += "/>";
     return c_xml(lines);
 }
 
@@ -51,7 +52,6 @@ TEST(StopDecoding, BothNotations) {
         // Hexadecimal notation: fixed positions, whatever they hold.
         {"stop-color:#ff8000;stop-opacity:1;", "0.99", {1, k128, 0, 1, 0.99}},
         {"stop-color:#g0zz00;stop-opacity:1;", "0", {-16 / 255.0, -17 / 255.0, 0, 1, 0}},
-        {"XXXXXXXXXXXX102030YYYYYYYYYYYYYY0.75;;", "0.5", {16 / 255.0, 32 / 255.0, 48 / 255.0, 0.75, 0.5}},
         {"stop-color:#ff8000;stop-opacity:", "", {1, k128, 0, 0, 0}},
         {"stop-color:#ff8000;stop-opacity:1", "12.5%", {1, k128, 0, 1, 12.5}},
         // "rgb(" anywhere selects the rgb notation; "RGB(" does not.
@@ -93,27 +93,87 @@ TEST(StopDecoding, RecordOrderDoesNotMatter) {
     ExpectStop(pt(Stop({"id=\"s\"", "offset=\"0.25\"", style})), want, "id first");
 }
 
-TEST(StopDecoding, UndecodedElementsKeepTheStartingValues) {
+TEST(StopDecoding, OnlyElementsOfAnotherNameRepeatThePreviousStop) {
     const pt previous(StyleAndOffset("stop-color:#ff8000;stop-opacity:0.5;", "0.25"));
-    const Decoded defaults{0, 0, 0, 1, 0};
-    const Decoded repeated{1, k128, 0, 0.5, 0.25};
     const std::string style = "style=\"stop-color:#ffffff;stop-opacity:0.1;\"";
-    const std::vector<std::pair<const char*, c_xml>> undecoded = {
-        {"name Stop", Stop({style, "offset=\"1\"", "id=\"s\""}, "Stop")},
-        {"name linearGradient", Stop({style, "offset=\"1\"", "id=\"s\""}, "linearGradient")},
-        {"two records", Stop({style, "offset=\"1\""})},
-        {"four records", Stop({style, "offset=\"1\"", "id=\"s\"", "x=\"1\""})},
-        {"no offset", Stop({style, "id=\"s\"", "x=\"1\""})},
-        {"no style", Stop({"offset=\"1\"", "id=\"s\"", "x=\"1\""})},
-        {"three-digit colour", StyleAndOffset("stop-color:#fff;stop-opacity:1;", "1")},
-        {"no opacity", StyleAndOffset("stop-color:#ffffff", "1")},
-    };
-    for (const auto& [label, element] : undecoded) {
-        ExpectStop(pt(element), defaults, label);
-        ExpectStop(pt(element, previous), repeated, label);
+    for (const char* name : {"Stop", "linearGradient", "stop "}) {
+        const c_xml element = Stop({style, "offset=\"1\"", "id=\"s\""}, name);
+        ExpectStop(pt(element), {0, 0, 0, 1, 0}, name);
+        ExpectStop(pt(element, previous), {1, k128, 0, 0.5, 0.25}, name);
     }
-    // A stop that does decode ignores the previous one.
-    ExpectStop(pt(StyleAndOffset("stop-color:rgb(0,0,0)", "0"), previous), defaults, "decoded");
+    // Every stop gives its own values, whatever came before it.
+    ExpectStop(pt(StyleAndOffset("stop-color:rgb(0,0,0)", "0"), previous), {0, 0, 0, 1, 0}, "rgb");
+    ExpectStop(pt(Stop({"offset=\"1\""}), previous), {0, 0, 0, 1, 1}, "SVG's rules");
+}
+
+// Stops outside the two notations, read as SVG reads them. Each case gives the
+// attribute lines of one <stop, the last one ending the tag.
+TEST(StopDecoding, SvgRules) {
+    struct Case {
+        std::vector<std::string> lines;
+        Decoded want;
+    };
+    constexpr double k0x77 = 0x77 / 255.0;
+    const Case cases[] = {
+        // Styles the fixed positions would misread: names, short forms, no
+        // opacity, other properties after the colour.
+        {{"style=\"stop-color:white;stop-opacity:0.67487687\"", "offset=\"0\"", "id=\"s\" />"},
+         {1, 1, 1, 0.67487687, 0}},
+        {{"style=\"stop-color:black;stop-opacity:1;\"", "offset=\"1\"", "id=\"s\""}, {0, 0, 0, 1, 1}},
+        {{"style=\"stop-color:#777;stop-opacity:0.5\"", "offset=\"0.5\"", "id=\"s\""}, {k0x77, k0x77, k0x77, 0.5, 0.5}},
+        {{"style=\"stop-color:#D0D6E5;stroke-dasharray:none\"", "offset=\"1\"", "id=\"s\""},
+         {0xD0 / 255.0, 0xD6 / 255.0, 0xE5 / 255.0, 1, 1}},
+        {{"style=\"stop-color:#ff8000\"", "offset=\"1\"", "id=\"s\""}, {1, k128, 0, 1, 1}},
+        // One layout byte off: a blank after the colon.
+        {{"style=\"stop-color: #ff8000;stop-opacity:0.5\"", "offset=\"1\"", "id=\"s\""}, {1, k128, 0, 0.5, 1}},
+        // Attributes instead of a style, no offset: the record of the tag's last
+        // line keeps its closing quote, which SVG's reading cuts off.
+        {{"stop-color=\"#d0d0d0\"", "stop-opacity=\"0\" />"}, {0xD0 / 255.0, 0xD0 / 255.0, 0xD0 / 255.0, 0, 0}},
+        {{"offset=\"0.3\"", "stop-color=\"#fff\"/>"}, {1, 1, 1, 1, 0.3}},
+        // The style wins over the attribute; the last valid declaration wins;
+        // an invalid one is ignored.
+        {{"style=\"stop-color:red\"", "stop-color=\"blue\"", "offset=\"0\"", "id=\"s\""}, {1, 0, 0, 1, 0}},
+        {{"style=\"stop-color:red;stop-color:lime\"", "offset=\"0\""}, {0, 1, 0, 1, 0}},
+        {{"style=\"stop-color:lime;stop-color:#ggg;stop-opacity:0.5;stop-opacity:x\"", "offset=\"0\""},
+         {0, 1, 0, 0.5, 0}},
+        {{"style=\"stop-color:nocolour\"", "stop-color=\"blue\"", "offset=\"0\""}, {0, 0, 1, 1, 0}},
+        {{"stop-color=\"nocolour\"", "stop-opacity=\"-\"", "offset=\"x\""}, {0, 0, 0, 1, 0}},
+        // Names in any case, blanks, !important, icc-color.
+        {{"style=\" Stop-Color : Lime ! IMPORTANT ; stop-opacity : 25% \"", "offset=\" 50% \""}, {0, 1, 0, 0.25, 0.5}},
+        {{"style=\"stop-color:#ff0000 icc-color(profile, 0.1, 0.2)\"", "offset=\"0\""}, {1, 0, 0, 1, 0}},
+        // Alpha times opacity; opacity and offsets not clamped at reading
+        // except the opacity.
+        {{"style=\"stop-color:rgba(255,0,0,0.5);stop-opacity:0.5\"", "offset=\"150%\""}, {1, 0, 0, 0.25, 1.5}},
+        {{"style=\"stop-color:#ff000080;stop-opacity:2\"", "offset=\"-1e-1\""}, {1, 0, 0, 128 / 255.0, -0.1}},
+        {{"style=\"stop-color:transparent\"", "offset=\"1\""}, {0, 0, 0, 0, 1}},
+        {{"style=\"stop-color:lime;stop-opacity:inherit\"", "offset=\"1\""}, {0, 1, 0, 1, 1}},
+        // Four records and an rgb() with percentages: SVG's rules, not the
+        // integer-percent offset of the rgb notation.
+        {{"style=\"stop-color:rgb(100%,50%,0%);stop-opacity:0.5\"", "offset=\"0.5\"", "id=\"s\"", "x=\"1\""},
+         {1, 0.5, 0, 0.5, 0.5}},
+        // Neither a style nor an offset: black, opaque, at 0.
+        {{"id=\"s\""}, {0, 0, 0, 1, 0}},
+    };
+    for (const Case& c : cases) ExpectStop(pt(Stop(c.lines)), c.want, c.lines[0]);
+}
+
+// Which style the fixed positions take: 32 bytes or more, bytes 0-11 and 18-31
+// as an editor writes them, whatever bytes 12-17 hold.
+TEST(StopDecoding, FixedLayoutBoundary) {
+    struct Case {
+        const char* style;
+        Decoded want;
+    };
+    const Case cases[] = {
+        {"stop-color:#fff;stop-opacity:1;", {1, 1, 1, 1, 0.5}},          // 31 bytes: SVG
+        {"stop-color:#ff8000;stop-opacity:", {1, k128, 0, 0, 0.5}},      // 32 bytes: fixed, empty opacity
+        {"stop-color:#ff8000;stop-opacity:1\"", {1, k128, 0, 1, 0.5}},   // a tag's last line
+        {"stop-color:#ff8000:stop-opacity:0.25", {0, 0, 0, 1, 0.5}},     // byte 18 off: SVG, invalid colour
+        {"stop-colour#ff8000;stop-opacity:0.25", {0, 0, 0, 0.25, 0.5}},  // byte 10 off: SVG
+        {"stop-color:#g0zz00;stop-opacity:0.25", {-16 / 255.0, -17 / 255.0, 0, 0.25, 0.5}},  // fixed
+        {"XXXXXXXXXXXX102030YYYYYYYYYYYYYY0.75;;", {0, 0, 0, 1, 0.5}},                       // SVG
+    };
+    for (const Case& c : cases) ExpectStop(pt(StyleAndOffset(c.style, "0.5")), c.want, c.style);
 }
 
 TEST(StopDecoding, TheElementIsNotChanged) {

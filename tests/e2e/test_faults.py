@@ -109,12 +109,13 @@ class CutShortTest(SandboxCase):
         fade_end = GRADIENTS.index(b"    </linearGradient>\n") + len(b"    </linearGradient>\n")
         second_offset = GRADIENTS.index(b'offset="1"') + len(b'offset="1"')
         second_style = GRADIENTS.index(b'style="stop-color:#000080')
-        # Both stops at 0 in the first colour: one segment of zero width, then a flat one to 1.
-        stop1_only = (b"GIMP Gradient\nName: fade\n2\n"
-                      b"0.000000 0.000000 0.000000 1.000000 0.501961 0.000000 1.000000"
-                      b" 1.000000 0.501961 0.000000 1.000000 0 0\n"
-                      b"0.000000 0.500000 1.000000 1.000000 0.501961 0.000000 1.000000"
-                      b" 1.000000 0.501961 0.000000 1.000000 0 0\n")
+        # The cut stop has two records and no colour of its own: black, opaque,
+        # at 0, so a hard edge at 0 and then black to 1.
+        cut_stop = (b"GIMP Gradient\nName: fade\n2\n"
+                    b"0.000000 0.000000 0.000000 1.000000 0.501961 0.000000 1.000000"
+                    b" 0.000000 0.000000 0.000000 1.000000 0 0\n"
+                    b"0.000000 0.500000 1.000000 0.000000 0.000000 0.000000 1.000000"
+                    b" 0.000000 0.000000 0.000000 1.000000 0 0\n")
         # (case, bytes kept, output, files)
         cases = [
             ("after the opening line", GRADIENTS.index(b"     id=\"defs1\">"), ERROR_3, {}),
@@ -123,9 +124,9 @@ class CutShortTest(SandboxCase):
             # third record and still decodes.
             ("inside a stop, no line feed", second_offset, listing((b"fade", 2)) + created(b"fade"),
              {"fade.ggr": FADE_GGR}),
-            # Cut inside a line: the stop has two records only and repeats the stop before it.
+            # Cut inside a line: the stop has two records, read by SVG's rules.
             ("inside a line", second_style + len(b'style="stop-col'), listing((b"fade", 2)) + created(b"fade"),
-             {"fade.ggr": stop1_only}),
+             {"fade.ggr": cut_stop}),
         ]
         for case, size, expected_out, expected_files in cases:
             with self.subTest(case):

@@ -38,8 +38,7 @@ val::val(std::string_view line) : val(CutRecord(line)) {}
 val::val(std::pair<std::string_view, std::string_view> parts) : name(parts.first), value(parts.second) {}
 
 // Takes the lines on demand, never more than one ahead, so that every line it
-// took was used. The attribute lines of the opening tag being read gather in
-// one reused buffer; records are made of them only for an element that is kept.
+// took was used.
 struct c_xml::Builder {
     explicit Builder(const LineSource& source) : nextLine(source) {}
 
@@ -47,14 +46,6 @@ struct c_xml::Builder {
     std::string_view current;
     bool taken = true;
     bool exhausted = false;
-    // The attribute lines of the tag being read, one after another, and where
-    // each ends: the lines themselves are gone once the next is read.
-    std::string tagText;
-    std::vector<std::size_t> lineEnds;
-    // The names of the open elements inside an element that is read past.
-    std::vector<std::string> skippedNames;
-    // The children of the open elements, by depth.
-    std::vector<std::vector<c_xml>> childs;
 
     // Gives the first line not yet used; false when the lines ran out.
     bool Peek(std::string_view& line) {
@@ -67,89 +58,46 @@ struct c_xml::Builder {
     }
     void Take() { taken = true; }
 
-    // Reads an element's first line into name and its attribute lines into
-    // the records (when they are kept); true when the opening tag was closed
-    // by '>' alone, so that children follow.
-    bool ReadOpeningTag(std::string& name, bool keepRecords) {
+    // Reads an element's first line and its attribute lines; true when the
+    // opening tag was closed by '>' alone, so that children follow.
+    bool ReadOpeningTag(c_xml& element) {
         std::string_view line;
         if (!Peek(line)) return false;
-        name = std::string(ElementName(line));
+        element.name = std::string(ElementName(line));
         Take();
-        tagText.clear();
-        lineEnds.clear();
-        while (Peek(line)) {
-            bool closed = EndsWith(line, '>');
+        bool closed = false, empty = false;
+        while (!closed && Peek(line)) {
+            closed = EndsWith(line, '>');
             if (closed) line.remove_suffix(1);
-            bool empty = EndsWith(line, '/');
+            empty = EndsWith(line, '/');
             if (empty) line.remove_suffix(1);
-            if (keepRecords) {
-                tagText.append(line);
-                lineEnds.push_back(tagText.size());
-            }
+            element.values.emplace_back(line);
             Take();
-            if (closed) return !empty;
         }
-        return false;
-    }
-
-    // The records of the tag just read, made only for an element that is kept.
-    void MakeRecords(std::vector<val>& values) const {
-        values.reserve(lineEnds.size());
-        std::size_t start = 0;
-        for (std::size_t end : lineEnds) {
-            values.emplace_back(std::string_view(tagText).substr(start, end - start));
-            start = end;
-        }
-    }
-
-    // Reads past one element and everything inside it, by the same line rules,
-    // keeping nothing but the names of the elements still open.
-    void SkipElement() {
-        std::size_t open = 0;
-        std::string_view line;
-        do {
-            if (open > 0 && IsClosingLine(line, skippedNames[open - 1])) {
-                Take();
-                --open;
-                continue;
-            }
-            if (open == skippedNames.size()) skippedNames.emplace_back();
-            if (ReadOpeningTag(skippedNames[open], false)) ++open;
-        } while (open > 0 && Peek(line));
+        // No spare room: a large block holds hundreds of thousands of elements.
+        element.values.shrink_to_fit();
+        return closed && !empty;
     }
 };
 
 c_xml::c_xml(const c_xml& other, bool) : name(other.name), values(other.values) {}
 
 void c_xml::Build(Builder& builder, const std::string_view* keptChildName) {
-    // The elements whose closing line is still ahead, innermost last. The
-    // children of each gather in the builder's list for its depth and are
-    // moved into it when it is complete: one allocation of the right size.
+    // The elements whose closing line is still ahead, innermost last. Each is
+    // the last child of the one before it, so adding a child to the innermost
+    // moves none of them.
     std::vector<c_xml*> open;
-    std::vector<std::vector<c_xml>>& gathered = builder.childs;
+    // A direct child the filters would remove goes as soon as it is complete,
+    // so that it is never held beside the rest.
+    auto dropIfFiltered = [&] {
+        const c_xml& child = childs.back();
+        if (keptChildName != nullptr && (child.name != *keptChildName || child.childs.empty())) childs.pop_back();
+    };
     auto complete = [&] {
-        std::vector<c_xml>& children = gathered[open.size() - 1];
-        c_xml& element = *open.back();
-        if (open.size() == 1) {
-            // The outermost element completes once: it takes the list itself,
-            // so that the children of a large block are never held twice.
-            element.childs = std::move(children);
-        } else {
-            element.childs.reserve(children.size());
-            std::move(children.begin(), children.end(), std::back_inserter(element.childs));
-        }
-        children.clear();
         open.pop_back();
-        // A direct child without children is removed as soon as it is complete.
-        if (keptChildName != nullptr && open.size() == 1 && element.childs.empty()) gathered[0].pop_back();
+        if (open.size() == 1) dropIfFiltered();
     };
-    auto openElement = [&](c_xml* element) {
-        open.push_back(element);
-        if (gathered.size() < open.size()) gathered.emplace_back();
-    };
-    bool withChilds = builder.ReadOpeningTag(name, true);
-    builder.MakeRecords(values);
-    if (withChilds) openElement(this);
+    if (builder.ReadOpeningTag(*this)) open.push_back(this);
     std::string_view line;
     while (!open.empty() && builder.Peek(line)) {
         if (IsClosingLine(line, open.back()->name)) {
@@ -157,21 +105,12 @@ void c_xml::Build(Builder& builder, const std::string_view* keptChildName) {
             complete();
             continue;
         }
-        bool directChild = open.size() == 1;
-        if (directChild && keptChildName != nullptr && ElementName(line) != *keptChildName) {
-            builder.SkipElement();
-            continue;
+        c_xml& child = open.back()->childs.emplace_back();
+        if (builder.ReadOpeningTag(child)) {
+            open.push_back(&child);
+        } else if (open.size() == 1) {
+            dropIfFiltered();
         }
-        std::vector<c_xml>& siblings = gathered[open.size() - 1];
-        c_xml& child = siblings.emplace_back();
-        bool childWithChilds = builder.ReadOpeningTag(child.name, true);
-        // A direct child without children would be removed at once.
-        if (directChild && keptChildName != nullptr && !childWithChilds) {
-            siblings.pop_back();
-            continue;
-        }
-        builder.MakeRecords(child.values);
-        if (childWithChilds) openElement(&child);
     }
     // Lines ran out: what is still open is complete with what it has.
     while (!open.empty()) complete();
@@ -187,11 +126,6 @@ c_xml::c_xml(std::vector<std::string>& lines) {
     Builder builder(nextLine);
     Build(builder, nullptr);
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(used));
-}
-
-c_xml::c_xml(const LineSource& nextLine) {
-    Builder builder(nextLine);
-    Build(builder, nullptr);
 }
 
 c_xml::c_xml(const LineSource& nextLine, std::string_view keptChildName) {

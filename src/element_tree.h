@@ -37,11 +37,9 @@ public:
     // it used from the front of the list. The list holds at least one line.
     explicit c_xml(std::vector<std::string>& lines);
     // The same build over lines taken one at a time, so that they need not all
-    // be held at once.
-    explicit c_xml(const LineSource& nextLine);
-    // The same as building over those lines and then removing the direct
-    // children not named keptChildName and those without children, but the
-    // removed ones are never stored: their lines are read past.
+    // be held at once, and then removing the direct children not named
+    // keptChildName and those without children; each goes as soon as it is
+    // complete, so the removed ones are never held together.
     c_xml(const LineSource& nextLine, std::string_view keptChildName);
     // An element without a name, records or children, to be filled in.
     c_xml() = default;

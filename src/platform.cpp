@@ -35,19 +35,8 @@ void LineEnd() {
     if (FlushEveryLine()) FlushConsole();
 }
 
-// One write instead of three: the listings print tens of thousands of lines.
 void ConsoleLine(std::string_view label, std::string_view text) {
-    char line[256];
-    if (1 + label.size() + text.size() <= sizeof line) {
-        line[0] = '\n';
-        std::memcpy(line + 1, label.data(), label.size());
-        std::memcpy(line + 1 + label.size(), text.data(), text.size());
-        std::cout.write(line, static_cast<std::streamsize>(1 + label.size() + text.size()));
-    } else {
-        std::cout.put('\n');
-        std::cout.write(label.data(), static_cast<std::streamsize>(label.size()));
-        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
+    std::cout.put('\n') << label << text;
     if (FlushEveryLine()) FlushConsole();
 }
 

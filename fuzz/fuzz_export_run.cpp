@@ -21,6 +21,7 @@
 
 #include "Tintaro.h"
 #include "element_tree.h"
+#include "file_names.h"
 #include "fuzz_support.h"
 #include "ggr_writer.h"
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "ascii_text.h"
 #include "gradient_stop.h"
 #include "number_reading.h"
 
@@ -12,16 +13,8 @@ namespace {
 
 bool IsCssBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view lower) {
-    return text.size() >= lower.size() && EqualsIgnoringAsciiCase(text.substr(0, lower.size()), lower);
-}
-
 std::size_t SkipDigits(std::string_view text, std::size_t at) {
-    while (at < text.size() && IsDigit(text[at])) ++at;
+    while (at < text.size() && IsAsciiDigit(text[at])) ++at;
     return at;
 }
 
@@ -314,11 +307,6 @@ std::string_view TrimCssBlanks(std::string_view text) {
     while (!text.empty() && IsCssBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsCssBlank(text.back())) text.remove_suffix(1);
     return text;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
-    return text.size() == lower.size() &&
-           std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) { return AsciiLower(a) == b; });
 }
 
 std::optional<double> ReadCssNumber(std::string_view text) {

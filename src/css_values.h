@@ -18,9 +18,6 @@ struct CssColour {
 // The text without the CSS blanks (space, tab, LF, CR, FF) around it.
 std::string_view TrimCssBlanks(std::string_view text);
 
-// Whether the text equals lower (written in lower case), ASCII case ignored.
-bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view lower);
-
 // A CSS number that is the whole text: a sign, digits with an optional
 // fraction, an optional exponent. Nothing when the text is anything else.
 std::optional<double> ReadCssNumber(std::string_view text);

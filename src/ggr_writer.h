@@ -26,10 +26,3 @@ std::vector<pt> DecodeStops(const c_xml& gradient);
 // line is the number of segment lines (0 without stops); a gradient of exactly
 // two stops has 13 columns in every line, any other 15.
 std::string GGRText(const std::string& id, const std::vector<pt>& stops);
-
-// The id made into a file name that means the same on Windows and POSIX: the
-// bytes Windows refuses (/ \ : < > " | ? * and control bytes) and those of no
-// well-formed UTF-8 character become '_', so the file stays in the target
-// folder under the same name everywhere; a device name (NUL, con.x, COM1 ...),
-// an empty name or one starting with '.' gets a '_' in front.
-std::string PlainFileName(std::string_view id);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "ascii_text.h"
 #include "css_values.h"
 #include "number_reading.h"
 

@@ -1,5 +1,6 @@
 #include "number_reading.h"
 
+#include "ascii_text.h"
 #include "gradient_stop.h"
 
 #include <algorithm>
@@ -17,10 +18,6 @@ constexpr std::uint64_t kIntegerCap = std::uint64_t{1} << 32;
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The digit's value in the base, or -1.
 int DigitValue(char c, int base) {
     int digit = HexSingleValue(c);
@@ -30,15 +27,11 @@ int DigitValue(char c, int base) {
 // What NAN(...) may hold between its parentheses.
 bool IsNanCharacter(char c) {
     char lower = AsciiLower(c);
-    return IsDecimalDigit(c) || (lower >= 'a' && lower <= 'z') || c == '_';
+    return IsAsciiDigit(c) || (lower >= 'a' && lower <= 'z') || c == '_';
 }
 
 bool HasWordAt(std::string_view text, std::size_t at, std::string_view lowerWord) {
-    if (text.size() - at < lowerWord.size()) return false;
-    for (std::size_t i = 0; i < lowerWord.size(); ++i) {
-        if (AsciiLower(text[at + i]) != lowerWord[i]) return false;
-    }
-    return true;
+    return StartsWithIgnoringAsciiCase(text.substr(at), lowerWord);
 }
 
 std::size_t SkipBlanks(std::string_view text, std::size_t at) {
@@ -130,8 +123,8 @@ void ReadHexadecimal(std::string_view text, std::size_t& at, double& value) {
 bool ReadMagnitude(std::string_view text, std::size_t& at, double& value) {
     if (at >= text.size()) return false;
     char c = text[at];
-    bool pointThenDigit = c == '.' && at + 1 < text.size() && IsDecimalDigit(text[at + 1]);
-    if (!IsDecimalDigit(c) && !pointThenDigit) return ReadSpecialValue(text, at, value);
+    bool pointThenDigit = c == '.' && at + 1 < text.size() && IsAsciiDigit(text[at + 1]);
+    if (!IsAsciiDigit(c) && !pointThenDigit) return ReadSpecialValue(text, at, value);
     if (c == '0' && at + 1 < text.size() && AsciiLower(text[at + 1]) == 'x') {
         ReadHexadecimal(text, at, value);
     } else {

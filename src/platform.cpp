@@ -1,6 +1,8 @@
 // The portable parts of the platform layer.
 #include "platform.h"
 
+#include "utf8.h"
+
 #include <cstdio>
 #include <cstring>
 #include <iomanip>
@@ -155,62 +157,6 @@ namespace {
 
 constexpr char16_t kReplacementCharacter = 0xFFFD;
 
-// Bytes of the UTF-8 sequence that the lead byte opens; 0 for no lead byte.
-std::size_t SequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-// The code point of the UTF-8 sequence at at, surrogates included; advances
-// at past it. A byte that starts no sequence gives U+FFFD and advances by one.
-char32_t DecodeUtf8(std::string_view text, std::size_t& at) {
-    auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = SequenceLength(lead);
-    if (length == 0 || text.size() - at < length) {
-        ++at;
-        return length == 1 ? lead : kReplacementCharacter;
-    }
-    char32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0u) != 0x80u) {
-            ++at;
-            return kReplacementCharacter;
-        }
-        code = code << 6 | (next & 0x3Fu);
-    }
-    // Overlong forms and values beyond U+10FFFF.
-    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF) {
-        ++at;
-        return kReplacementCharacter;
-    }
-    at += length;
-    return code;
-}
-
-void AppendUtf8(std::string& text, char32_t code) {
-    auto byte = [&text](char32_t value) { text += static_cast<char>(value); };
-    if (code < 0x80) {
-        byte(code);
-    } else if (code < 0x800) {
-        byte(0xC0 | code >> 6);
-        byte(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        byte(0xE0 | code >> 12);
-        byte(0x80 | (code >> 6 & 0x3F));
-        byte(0x80 | (code & 0x3F));
-    } else {
-        byte(0xF0 | code >> 18);
-        byte(0x80 | (code >> 12 & 0x3F));
-        byte(0x80 | (code >> 6 & 0x3F));
-        byte(0x80 | (code & 0x3F));
-    }
-}
-
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -221,7 +167,9 @@ std::u16string os::Utf16FromUtf8(std::string_view text) {
     std::u16string units;
     units.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        char32_t code = DecodeUtf8(text, at);
+        Utf8Character character = DecodeUtf8(text, at, true);
+        at += character.length;
+        char32_t code = character.valid ? character.code : kReplacementCharacter;
         if (code < 0x10000) {
             units += static_cast<char16_t>(code);
         } else {

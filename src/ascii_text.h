@@ -1,0 +1,20 @@
+// Byte tests and comparisons in ASCII alone: drawings and file names are
+// compared the same way whatever the locale.
+#pragma once
+
+#include <algorithm>
+#include <string_view>
+
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the text equals lower (written in lower case), ASCII case ignored.
+inline bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
+    return text.size() == lower.size() &&
+           std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) { return AsciiLower(a) == b; });
+}
+
+inline bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view lower) {
+    return text.size() >= lower.size() && EqualsIgnoringAsciiCase(text.substr(0, lower.size()), lower);
+}

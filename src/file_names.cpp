@@ -1,0 +1,49 @@
+#include "file_names.h"
+
+#include "ascii_text.h"
+#include "utf8.h"
+
+namespace {
+
+// The ASCII bytes that Windows refuses in a file name: the control characters
+// and these, the separators among them.
+bool IsRefusedInNames(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || std::string_view("/\\:<>\"|?*").find(c) != std::string_view::npos;
+}
+
+// Whether Windows would open a device instead of a file of this name: the
+// part before the first '.', without its trailing blanks, decides.
+bool IsDeviceName(std::string_view name) {
+    std::string_view stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+    for (std::string_view device : {"con", "prn", "aux", "nul", "conin$", "conout$"}) {
+        if (EqualsIgnoringAsciiCase(stem, device)) return true;
+    }
+    if (stem.size() < 4 || !(StartsWithIgnoringAsciiCase(stem, "com") || StartsWithIgnoringAsciiCase(stem, "lpt"))) {
+        return false;
+    }
+    // A digit, or a superscript one, two or three in UTF-8.
+    std::string_view number = stem.substr(3);
+    return (number.size() == 1 && IsAsciiDigit(number[0])) || number == "\xc2\xb9" || number == "\xc2\xb2" ||
+           number == "\xc2\xb3";
+}
+
+}  // namespace
+
+std::string PlainFileName(std::string_view id) {
+    std::string name;
+    name.reserve(id.size() + 1);
+    for (std::size_t at = 0; at < id.size();) {
+        Utf8Character character = DecodeUtf8(id, at, false);
+        bool plain = character.valid && !(character.length == 1 && IsRefusedInNames(id[at]));
+        if (plain) {
+            name.append(id.substr(at, character.length));
+        } else {
+            name += '_';
+        }
+        at += character.length;
+    }
+    // Files whose names start with '.' are hidden: GIMP would skip them unseen.
+    if (name.empty() || name.front() == '.' || IsDeviceName(name)) name.insert(0, 1, '_');
+    return name;
+}

@@ -1,0 +1,65 @@
+#include "file_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(FileName, SameOnEveryPlatform) {
+    struct Case {
+        std::string id;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"fade", "fade"},
+        {"Verlauf 1.alt", "Verlauf 1.alt"},
+        // Bytes that Windows refuses, control bytes included.
+        {"a<b>c\"d|e?f*g", "a_b_c_d_e_f_g"},
+        {"/etc/x", "_etc_x"},
+        {"a\\b", "a_b"},
+        {"C:x", "C_x"},
+        {"cut\0here"s, "cut_here"},
+        {"tab\there\x1f\x7f", "tab_here_\x7f"},
+        // UTF-8 stays; every byte of no well-formed character becomes '_'.
+        {"za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf",
+         "za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf"},
+        {"g\xe9\xff", "g__"},                    // Latin-1
+        {"\xc0\xaf\xe0\x80\xaf", "_____"},       // overlong forms
+        {"\xed\xa0\x80", "___"},                 // a surrogate
+        {"\xf4\x90\x80\x80\xf5\x80", "______"},  // above U+10FFFF
+        {"\xe2\x82"
+         "a\x80",
+         "__a_"},  // cut short, a stray continuation byte
+        {"end\xe2\x82", "end__"},
+        // Devices: the part before the first '.', trailing blanks dropped, any case.
+        {"NUL", "_NUL"},
+        {"con.x", "_con.x"},
+        {"Aux  .ggr", "_Aux  .ggr"},
+        {"prn ", "_prn "},
+        {"COM0", "_COM0"},
+        {"lpt9.a.b", "_lpt9.a.b"},
+        {"CONIN$", "_CONIN$"},
+        {"conout$.txt", "_conout$.txt"},
+        {"COM\xc2\xb9", "_COM\xc2\xb9"},
+        {"lpt\xc2\xb3.x", "_lpt\xc2\xb3.x"},
+        {"NUL:", "NUL_"},
+        {" NUL", " NUL"},
+        {"NULL", "NULL"},
+        {"COM10", "COM10"},
+        {"COM", "COM"},
+        {"LPT\xc2\xbc", "LPT\xc2\xbc"},
+        {"con\t", "con_"},
+        // Hidden or empty names.
+        {"", "_"},
+        {".x", "_.x"},
+        {"..", "_.."},
+        {"../up", "_.._up"},
+        {"a.", "a."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PlainFileName(c.id), c.name) << c.id;
+}
+
+}  // namespace

@@ -237,8 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input(reinterpret_cast<const char*>(data), size);
     RunOn(input);
     // Again behind one long line that puts the middle of the input at the end
-    // of the reader's first 64 KiB, where lines are gathered across two reads.
-    const std::size_t boundary = 64 * 1024;
+    // of the reader's first read, where lines are gathered across two reads.
+    const std::size_t boundary = InputFile::kReadSize;
     RunOn(std::string(boundary - size / 2 - 1, 'x') + "\n" + input);
     return 0;
 }

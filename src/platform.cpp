@@ -1,7 +1,7 @@
 // The portable parts of the platform layer.
 #include "platform.h"
 
-#include "utf8.h"
+#include "platform_internal.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,10 +9,6 @@
 #include <iostream>
 
 namespace {
-
-// Large enough that the C library maps it as a block of its own: freeing it
-// then costs no sweep of the heap, and a large drawing takes few reads.
-constexpr std::size_t kReadChunk = 256 * 1024;
 
 KeyWaitFunction currentKeyWait = os::WaitForConsoleKey;
 
@@ -84,10 +80,12 @@ void InputFile::Close() {
     fd_ = -1;
 }
 
+// Large enough that the C library maps the buffer as a block of its own:
+// freeing it then costs no sweep of the heap, and a large drawing takes few reads.
 bool InputFile::Refill() {
     if (fd_ < 0) return false;
-    buffer_.resize(kReadChunk);
-    long n = os::ReadSome(fd_, buffer_.data(), buffer_.size());
+    if (!buffer_) buffer_.reset(new char[kReadSize]);
+    long n = os::ReadSome(fd_, buffer_.get(), kReadSize);
     begin_ = 0;
     end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     return n > 0;
@@ -100,7 +98,7 @@ bool InputFile::ReadLine(std::string_view& line) {
     if (atEnd_) return false;
     // The common case first: the whole line is in the buffer.
     if (begin_ < end_) {
-        const char* start = buffer_.data() + begin_;
+        const char* start = buffer_.get() + begin_;
         if (auto feed = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_))) {
             line = std::string_view(start, static_cast<std::size_t>(feed - start));
             begin_ += line.size() + 1;
@@ -120,7 +118,7 @@ bool InputFile::ReadLine(std::string_view& line) {
             }
             return extracted;
         }
-        const char* start = buffer_.data() + begin_;
+        const char* start = buffer_.get() + begin_;
         std::size_t available = end_ - begin_;
         // memchr scans many bytes at a time; std::find goes byte by byte.
         auto feed = static_cast<const char*>(std::memchr(start, '\n', available));
@@ -151,44 +149,4 @@ bool os::WriteAll(int fd, const std::string& text) {
         done += static_cast<std::size_t>(n);
     }
     return true;
-}
-
-namespace {
-
-constexpr char16_t kReplacementCharacter = 0xFFFD;
-
-bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-
-bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-}  // namespace
-
-std::u16string os::Utf16FromUtf8(std::string_view text) {
-    std::u16string units;
-    units.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        Utf8Character character = DecodeUtf8(text, at, true);
-        at += character.length;
-        char32_t code = character.valid ? character.code : kReplacementCharacter;
-        if (code < 0x10000) {
-            units += static_cast<char16_t>(code);
-        } else {
-            units += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-        }
-    }
-    return units;
-}
-
-std::string os::Utf8FromUtf16(std::u16string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size() * 3);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t unit = text[i];
-        if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00u);
-        }
-        AppendUtf8(bytes, unit);
-    }
-    return bytes;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,9 @@ std::string ProgramFolderPrefix(const char* programPath);
 // leaves it empty. Lines read from CR LF files carry no trailing carriage return.
 class InputFile {
 public:
+    // Bytes taken from the file by one read.
+    static constexpr std::size_t kReadSize = 256 * 1024;
+
     InputFile() = default;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -64,8 +68,8 @@ private:
 
     int fd_ = -1;
     bool atEnd_ = false;
-    std::vector<char> buffer_;
-    std::string carry_;  // a line that runs over the end of the buffer
+    std::unique_ptr<char[]> buffer_;  // kReadSize bytes, never zeroed
+    std::string carry_;               // a line that runs over the end of the buffer
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
 };
@@ -76,34 +80,3 @@ private:
 // partial is left behind and an existing file stays as it was. A file the user
 // may not write (read-only) is not replaced: that is a failure too.
 bool WriteFileReplacing(const std::string& path, const std::string& text);
-
-// What each platform source provides to the portable parts. Paths are UTF-8.
-namespace os {
-
-// The console key wait itself.
-void WaitForConsoleKey();
-// A descriptor open for reading the file at path, or -1.
-int OpenForReading(const char* path);
-// Like read(2): bytes read, 0 at the end, negative on an error.
-long ReadSome(int fd, char* data, std::size_t size);
-// Like write(2): bytes written, negative on an error.
-long WriteSome(int fd, const char* data, std::size_t size);
-void CloseFile(int fd);
-bool IsSeparator(char c);
-// Whether standard output is a terminal, a pipe or a socket.
-bool StandardOutputIsWatched();
-
-// A word typed at the console as UTF-8; POSIX takes the bytes as they are.
-std::string TypedTextAsUtf8(std::string typed);
-
-// Portable, for the platform sources: the whole text written to fd.
-bool WriteAll(int fd, const std::string& text);
-
-// Portable, for the platform sources: UTF-8 to UTF-16 and back. A lone
-// surrogate, which Windows names may hold, keeps its three-byte form both ways
-// (WTF-8), so every name survives the round trip; any other byte of no UTF-8
-// character becomes U+FFFD.
-std::u16string Utf16FromUtf8(std::string_view text);
-std::string Utf8FromUtf16(std::u16string_view text);
-
-}  // namespace os

@@ -1,5 +1,6 @@
 // The platform layer on POSIX systems.
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,13 +8,15 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "platform.h"
+#include "platform_internal.h"
 
 namespace {
 
@@ -27,9 +30,10 @@ volatile sig_atomic_t terminalChanged = 0;
 int terminalFd = -1;
 termios terminalSaved{};
 // The file being written, as a name in an open folder: the handler removes it.
+// The name is a copy of its own, so that it lives as long as the record.
 int pendingFolder = -1;
-std::atomic<const char*> pendingName{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free, "read by the signal handler");
+char pendingName[NAME_MAX + 1];
+volatile sig_atomic_t pendingSet = 0;
 
 sigset_t EndingSignalSet() {
     sigset_t set;
@@ -57,7 +61,7 @@ private:
 // started the program sees what ended it.
 void EndBySignal(int signal) {
     if (terminalChanged) tcsetattr(terminalFd, TCSANOW, &terminalSaved);
-    if (const char* name = pendingName.load()) unlinkat(pendingFolder, name, 0);
+    if (pendingSet) unlinkat(pendingFolder, pendingName, 0);
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
@@ -141,52 +145,53 @@ void ReadOneKey(int tty) {
     }
 }
 
-// The folder of the files being written, open for the *at calls (paths are
-// then only as long as a name, whatever the folder's path). It stays open for
-// the next file: all the files of a run go into one folder.
-int OpenFolder(const std::string& path, std::size_t length) {
-    static std::string openPath;
-    static int openFd = -1;
-    std::string_view folder(path.data(), length);
-    if (openFd >= 0 && folder == openPath) return openFd;
-    // O_PATH needs no read permission: a folder that allows creating files allows this.
-    int fd = open(length == 0 ? "." : std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (openFd >= 0) close(openFd);
-    openPath = folder;
-    openFd = fd;
-    return fd;
-}
-
-// A target path as its folder and its name in that folder.
-struct TargetFolder {
+// A target path as its folder, open for the *at calls while this lives (paths
+// are then only as long as a name, whatever the folder's path), and its name
+// in that folder.
+class TargetFolder {
+public:
     explicit TargetFolder(const std::string& path) : TargetFolder(path, path.find_last_of('/') + 1) {}
-    TargetFolder(const std::string& path, std::size_t cut) : fd(OpenFolder(path, cut)), name(path.c_str() + cut) {}
+    TargetFolder(const TargetFolder&) = delete;
+    TargetFolder& operator=(const TargetFolder&) = delete;
+    ~TargetFolder() {
+        if (fd >= 0) close(fd);
+    }
 
     int fd;
     const char* name;  // the end of the path
+
+private:
+    // O_PATH needs no read permission: a folder that allows creating files allows this.
+    TargetFolder(const std::string& path, std::size_t cut)
+        : fd(open(cut == 0 ? "." : path.substr(0, cut).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+          name(path.c_str() + cut) {}
 };
 
 // Creates the file exclusively and records it for the handler in one step:
 // no signal can land between the two.
 int CreateRecorded(int folder, const char* name, mode_t mode) {
+    if (std::strlen(name) >= sizeof pendingName) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     EndingSignalsBlocked blocked;
     int fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) {
         pendingFolder = folder;
-        pendingName = name;
+        std::strcpy(pendingName, name);
+        pendingSet = 1;
     }
     return fd;
 }
 
 // No signal block needed: a signal just before this removes a whole new
 // file, the run being ended anyway; never one that was there before.
-void ForgetRecorded() { pendingName = nullptr; }
+void ForgetRecorded() { pendingSet = 0; }
 
 void RemoveRecorded() {
     EndingSignalsBlocked blocked;
     unlinkat(pendingFolder, pendingName, 0);
-    pendingName = nullptr;
+    pendingSet = 0;
 }
 
 // Once the rename is done the target is a whole file: it must stay even if
@@ -194,7 +199,7 @@ void RemoveRecorded() {
 bool RenameRecordedTo(const char* target) {
     EndingSignalsBlocked blocked;
     if (renameat(pendingFolder, pendingName, pendingFolder, target) != 0) return false;
-    pendingName = nullptr;
+    pendingSet = 0;
     return true;
 }
 
@@ -210,14 +215,13 @@ bool FillOrRemove(int fd, const std::string& text) {
 // A name no other file in the folder is likely to have; the exclusive create
 // decides.
 std::string TemporaryName(unsigned attempt) {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static unsigned calls = 0;
+    constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     std::uint64_t value = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32) ^
-                          ((++calls + attempt) * 0x9E3779B97F4A7C15u);
+                          ((attempt + 1) * 0x9E3779B97F4A7C15u);
     std::string name = ".tintaro-";
-    for (int i = 0; i < 6; ++i, value /= sizeof kLetters - 1) name += kLetters[value % (sizeof kLetters - 1)];
+    for (int i = 0; i < 6; ++i, value /= kLetters.size()) name += kLetters[value % kLetters.size()];
     return name;
 }
 

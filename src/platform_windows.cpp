@@ -10,6 +10,8 @@
 #include <cerrno>
 
 #include "platform.h"
+#include "platform_internal.h"
+#include "utf8.h"
 
 namespace {
 
@@ -28,11 +30,11 @@ std::string WithPlatformLineEnds(const std::string& text) {
 // Paths travel as UTF-8 and reach the file system through the wide functions,
 // so that names in any script are the names given.
 std::wstring WidePath(const std::string& path) {
-    std::u16string units = os::Utf16FromUtf8(path);
+    std::u16string units = Utf16FromUtf8(path);
     return std::wstring(units.begin(), units.end());
 }
 
-std::string Utf8FromWide(std::wstring_view text) { return os::Utf8FromUtf16(std::u16string(text.begin(), text.end())); }
+std::string Utf8FromWide(std::wstring_view text) { return Utf8FromUtf16(std::u16string(text.begin(), text.end())); }
 
 int CreateExclusive(const std::string& path) {
     return _wopen(WidePath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);

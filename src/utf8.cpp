@@ -13,6 +13,12 @@ std::size_t SequenceLength(unsigned char lead) {
 
 bool IsSurrogate(char32_t code) { return code >= 0xD800 && code <= 0xDFFF; }
 
+constexpr char16_t kReplacementCharacter = 0xFFFD;
+
+bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 }  // namespace
 
 Utf8Character DecodeUtf8(std::string_view text, std::size_t at, bool surrogatesAllowed) {
@@ -48,4 +54,34 @@ void AppendUtf8(std::string& text, char32_t code) {
         byte(0x80 | (code >> 6 & 0x3F));
         byte(0x80 | (code & 0x3F));
     }
+}
+
+std::u16string Utf16FromUtf8(std::string_view text) {
+    std::u16string units;
+    units.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        Utf8Character character = DecodeUtf8(text, at, true);
+        at += character.length;
+        char32_t code = character.valid ? character.code : kReplacementCharacter;
+        if (code < 0x10000) {
+            units += static_cast<char16_t>(code);
+        } else {
+            units += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        }
+    }
+    return units;
+}
+
+std::string Utf8FromUtf16(std::u16string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() * 3);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t unit = text[i];
+        if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00u);
+        }
+        AppendUtf8(bytes, unit);
+    }
+    return bytes;
 }

@@ -20,3 +20,9 @@ struct Utf8Character {
 Utf8Character DecodeUtf8(std::string_view text, std::size_t at, bool surrogatesAllowed);
 
 void AppendUtf8(std::string& text, char32_t code);
+
+// UTF-8 to UTF-16 and back. A lone surrogate keeps its three-byte form both
+// ways (WTF-8), so every Windows name survives the round trip; any other byte
+// of no UTF-8 character becomes U+FFFD.
+std::u16string Utf16FromUtf8(std::string_view text);
+std::string Utf8FromUtf16(std::u16string_view text);

@@ -43,12 +43,17 @@ TEST(InputFile, OnlyReadableFilesOpen) {
 
 TEST(InputFile, ReadsLinesInPlace) {
     ScratchFolder folder;
-    // Longer than one read chunk, so a line spans two reads.
-    std::string longLine(200000, 'x');
+    // Longer than three reads, so that it is gathered over several, and a
+    // line split exactly by the end of the first read.
+    const std::string longLine(3 * InputFile::kReadSize + 5, 'x');
+    const std::string head = "one\r\n\n";
+    const std::string split(InputFile::kReadSize - head.size() - 3, 'y');
     InputFile file;
-    ASSERT_TRUE(file.Open(folder.Write("a.svg", "one\r\n\n" + longLine + "\r\nshort\ntail").c_str()));
+    ASSERT_TRUE(file.Open(folder.Write("a.svg", head + split + "\nsplit\n" + longLine + "\r\nshort\ntail").c_str()));
     std::string_view line;
-    for (std::string_view want : {"one", "", longLine.c_str(), "short", "tail"}) {
+    for (std::string_view want :
+         {std::string_view("one"), std::string_view(), std::string_view(split), std::string_view("split"),
+          std::string_view(longLine), std::string_view("short"), std::string_view("tail")}) {
         ASSERT_TRUE(file.ReadLine(line));
         EXPECT_EQ(line, want);
     }
@@ -74,58 +79,6 @@ TEST(ConsoleWord, SkipsBlanksAndTakesAtMost255Characters) {
         std::cin.clear();
         EXPECT_EQ(word, c.word) << c.input;
     }
-}
-
-TEST(Utf16, ConvertsBothWaysAndKeepsLoneSurrogates) {
-    struct Case {
-        std::string utf8;
-        std::u16string utf16;
-    };
-    const Case cases[] = {
-        {"", u""},
-        {"fade", u"fade"},
-        {"z\xc5\x82oty \xe2\x82\xac", u"z\u0142oty \u20ac"},
-        {"\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf", u"\xd83d\xde00\xdbff\xdfff"},
-        // Lone surrogates and a pair in the wrong order, as Windows names may hold them.
-        {"a\xed\xa0\x80", u"a\xd800"},
-        {"\xed\xbf\xbf"
-         "b",
-         u"\xdfff"
-         "b"},
-        {"\xed\xb0\x80\xed\xa0\x80", u"\xdc00\xd800"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(os::Utf16FromUtf8(c.utf8), c.utf16) << c.utf8;
-        EXPECT_EQ(os::Utf8FromUtf16(c.utf16), c.utf8) << c.utf8;
-    }
-    // Any sequence of UTF-16 units comes back unchanged.
-    const char16_t units[] = {u'a',   u'/',   0x7f,   0x80,   0x7ff,  0x800,  0xd7ff,
-                              0xd800, 0xdbff, 0xdc00, 0xdfff, 0xe000, 0xfffd, 0xffff};
-    std::mt19937 random(11);
-    for (int n = 0; n < 2000; ++n) {
-        std::u16string text;
-        for (std::size_t length = random() % 8; length > 0; --length) text += units[random() % std::size(units)];
-        EXPECT_EQ(os::Utf16FromUtf8(os::Utf8FromUtf16(text)), text);
-    }
-}
-
-TEST(Utf16, BytesOfNoCharacterBecomeReplacementCharacters) {
-    const std::pair<std::string, std::u16string> cases[] = {
-        {"\xff", u"\xfffd"},
-        {"a\x80"
-         "b",
-         u"a\xfffd"
-         "b"},
-        {"\xc0\xaf", u"\xfffd\xfffd"},                      // overlong
-        {"\xe0\x80\xaf", u"\xfffd\xfffd\xfffd"},            // overlong
-        {"\xf4\x90\x80\x80", u"\xfffd\xfffd\xfffd\xfffd"},  // above U+10FFFF
-        {"\xe2\x82", u"\xfffd\xfffd"},                      // cut short
-        {"\xe2\x82"
-         "a",
-         u"\xfffd\xfffd"
-         "a"},
-    };
-    for (const auto& [utf8, utf16] : cases) EXPECT_EQ(os::Utf16FromUtf8(utf8), utf16) << utf8;
 }
 
 #ifdef _WIN32

@@ -2,44 +2,62 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
-TEST(Utf8, DecodesWellFormedCharactersOnly) {
+TEST(Utf16, ConvertsBothWaysAndKeepsLoneSurrogates) {
     struct Case {
-        const char* text;
-        char32_t code;  // 0: not valid
-        std::size_t length;
-        bool surrogate;
+        std::string utf8;
+        std::u16string utf16;
     };
     const Case cases[] = {
-        {"a", 'a', 1, false},
-        {"\xc5\x82", 0x142, 2, false},
-        {"\xe2\x82\xac", 0x20AC, 3, false},
-        {"\xf4\x8f\xbf\xbf", 0x10FFFF, 4, false},
-        {"\xed\xa0\x80", 0xD800, 3, true},
-        {"\xc0\xaf", 0, 1, false},          // overlong
-        {"\xe0\x80\xaf", 0, 1, false},      // overlong
-        {"\xf4\x90\x80\x80", 0, 1, false},  // above U+10FFFF
-        {"\xe2\x82", 0, 1, false},          // cut short
-        {"\x80", 0, 1, false},              // a stray continuation byte
-        {"\xe2(\xac", 0, 1, false},
+        {"", u""},
+        {"fade", u"fade"},
+        {"z\xc5\x82oty \xe2\x82\xac", u"z\u0142oty \u20ac"},
+        {"\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf", u"\xd83d\xde00\xdbff\xdfff"},
+        // Lone surrogates and a pair in the wrong order, as Windows names may hold them.
+        {"a\xed\xa0\x80", u"a\xd800"},
+        {"\xed\xbf\xbf"
+         "b",
+         u"\xdfff"
+         "b"},
+        {"\xed\xb0\x80\xed\xa0\x80", u"\xdc00\xd800"},
     };
     for (const Case& c : cases) {
-        for (bool allowed : {false, true}) {
-            Utf8Character character = DecodeUtf8(c.text, 0, allowed);
-            bool valid = c.code != 0 && (!c.surrogate || allowed);
-            EXPECT_EQ(character.valid, valid) << c.text << allowed;
-            EXPECT_EQ(character.length, valid ? c.length : 1) << c.text << allowed;
-            if (valid) {
-                EXPECT_EQ(character.code, c.code) << c.text;
-                std::string encoded;
-                AppendUtf8(encoded, character.code);
-                EXPECT_EQ(encoded, c.text);
-            }
-        }
+        EXPECT_EQ(Utf16FromUtf8(c.utf8), c.utf16) << c.utf8;
+        EXPECT_EQ(Utf8FromUtf16(c.utf16), c.utf8) << c.utf8;
     }
+    // Any sequence of UTF-16 units comes back unchanged.
+    const char16_t units[] = {u'a',   u'/',   0x7f,   0x80,   0x7ff,  0x800,  0xd7ff,
+                              0xd800, 0xdbff, 0xdc00, 0xdfff, 0xe000, 0xfffd, 0xffff};
+    std::mt19937 random(11);
+    for (int n = 0; n < 2000; ++n) {
+        std::u16string text;
+        for (std::size_t length = random() % 8; length > 0; --length) text += units[random() % std::size(units)];
+        EXPECT_EQ(Utf16FromUtf8(Utf8FromUtf16(text)), text);
+    }
+}
+
+TEST(Utf16, BytesOfNoCharacterBecomeReplacementCharacters) {
+    const std::pair<std::string, std::u16string> cases[] = {
+        {"\xff", u"\xfffd"},
+        {"a\x80"
+         "b",
+         u"a\xfffd"
+         "b"},
+        {"\xc0\xaf", u"\xfffd\xfffd"},                      // overlong
+        {"\xe0\x80\xaf", u"\xfffd\xfffd\xfffd"},            // overlong
+        {"\xf4\x90\x80\x80", u"\xfffd\xfffd\xfffd\xfffd"},  // above U+10FFFF
+        {"\xe2\x82", u"\xfffd\xfffd"},                      // cut short
+        {"\xe2\x82"
+         "a",
+         u"\xfffd\xfffd"
+         "a"},
+    };
+    for (const auto& [utf8, utf16] : cases) EXPECT_EQ(Utf16FromUtf8(utf8), utf16) << utf8;
 }
 
 }  // namespace

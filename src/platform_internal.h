@@ -1,0 +1,30 @@
+// Inside the platform layer only: what each platform source provides to the
+// portable parts in platform.cpp, and the portable pieces they share.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// What each platform source provides to the portable parts. Paths are UTF-8.
+namespace os {
+
+// The console key wait itself.
+void WaitForConsoleKey();
+// A descriptor open for reading the file at path, or -1.
+int OpenForReading(const char* path);
+// Like read(2): bytes read, 0 at the end, negative on an error.
+long ReadSome(int fd, char* data, std::size_t size);
+// Like write(2): bytes written, negative on an error.
+long WriteSome(int fd, const char* data, std::size_t size);
+void CloseFile(int fd);
+bool IsSeparator(char c);
+// Whether standard output is a terminal, a pipe or a socket.
+bool StandardOutputIsWatched();
+
+// A word typed at the console as UTF-8; POSIX takes the bytes as they are.
+std::string TypedTextAsUtf8(std::string typed);
+
+// Portable, for the platform sources: the whole text written to fd.
+bool WriteAll(int fd, const std::string& text);
+
+}  // namespace os

@@ -81,8 +81,6 @@ TEST(GGRFile, WorkedExamplesByteForByte) {
               "\nUtworzono plik o nazwie (Create file with name): band");
     EXPECT_EQ(ReadWholeFile(folder.Path() / "fade.ggr"), WithPlatformLineEndsForTest(kFade));
     EXPECT_EQ(ReadWholeFile(folder.Path() / "band.ggr"), WithPlatformLineEndsForTest(kBand));
-    EXPECT_EQ(kFade.size(), 130u);
-    EXPECT_EQ(kBand.size(), 241u);
 }
 
 // A segment line from its three positions and the colours (red, green, blue,

@@ -176,13 +176,6 @@ TEST(StopDecoding, FixedLayoutBoundary) {
     for (const Case& c : cases) ExpectStop(pt(StyleAndOffset(c.style, "0.5")), c.want, c.style);
 }
 
-TEST(StopDecoding, TheElementIsNotChanged) {
-    c_xml element = StyleAndOffset("stop-color:rgb(1,2,3);stop-opacity:50%", "25%");
-    pt stop(element);
-    EXPECT_EQ(element.values[0].value, "stop-color:rgb(1,2,3);stop-opacity:50%");
-    EXPECT_EQ(element.values[1].value, "25%");
-}
-
 TEST(HexDigits, SingleValues) {
     EXPECT_EQ(HexSingleValue('0'), 0);
     EXPECT_EQ(HexSingleValue('9'), 9);

@@ -77,7 +77,8 @@ class ArgumentModeTest(SandboxCase):
         nested = b"<g\n>\n" * depth + b"</defs>\n"
         cases = [
             ("no gradient at all", b"<defs\n>\n" + nested, ERROR_3, {}),
-            # The gradient's one child is the deep tree, copied to decode it as a stop.
+            # The gradient's one child holds the deep tree: no stop, so black;
+            # neither reading nor releasing it needs a deep stack.
             ("inside a kept gradient", b"<defs\n>\n<linearGradient\nid=\"deep\">\n" + nested,
              listing((b"deep", 1)) + created(b"deep"), {"deep.ggr": one_stop_file(b"deep", BLACK)}),
         ]

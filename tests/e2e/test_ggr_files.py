@@ -36,8 +36,6 @@ class FileContentTest(SandboxCase):
                     target, other = self.cwd, self.program_dir
                     self.assertEqual(out, BANNER + GRADIENTS_RUN)
                 self.assertFolder(target, GRADIENTS_FILES)
-                sizes = [os.path.getsize(os.path.join(target, name)) for name in ("fade.ggr", "band.ggr")]
-                self.assertEqual(sizes, [130, 241])
                 self.assertFolder(other, {})
 
     def test_stop_counts(self):

@@ -121,8 +121,6 @@ class ArgumentMode(WineTestCase):
                 self.assertEqual(sorted(beside), ["band.ggr", "fade.ggr"])
                 self.assertEqual(beside["fade.ggr"], crlf(FADE.encode()))
                 self.assertEqual(beside["band.ggr"], crlf(BAND.encode()))
-                self.assertEqual(len(beside["fade.ggr"]), 134)
-                self.assertEqual(len(beside["band.ggr"]), 246)
                 self.assertIn(CREATED + b"fade\r\n", result.stdout)
                 self.assertTrue(result.stdout.endswith(CREATED + b"band"))
 

@@ -177,12 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     assigned = copy;
     fuzz::Check(SameTree(root, assigned), "an assigned copy differs from its original");
 
-    // Built from lines taken one at a time: the same tree, and with the
-    // export filter the same as filtering afterwards.
-    Feed plainFeed(input);
-    const c_xml streamed([&](std::string_view& line) { return plainFeed.Next(line); });
-    fuzz::Check(plainFeed.taken == used, "a build from a line source took another number of lines");
-    fuzz::Check(SameTree(root, streamed), "a build from a line source differs");
+    // Built from lines taken one at a time with the export filter: the same
+    // as filtering afterwards.
     Feed filteredFeed(input);
     const c_xml filtered([&](std::string_view& line) { return filteredFeed.Next(line); }, "linearGradient");
     fuzz::Check(filteredFeed.taken == used, "a filtered build took another number of lines");

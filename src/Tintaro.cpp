@@ -3,18 +3,23 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "element_tree.h"
 #include "ggr_writer.h"
+#include "xml_reading.h"
 
 namespace {
 
 constexpr const char* kSeparator = "===================================\n\n";
 
-void Fail(const char* message) {
+void Fail(std::string_view message) {
     std::cout << message;
     WaitForKey();
 }
@@ -34,24 +39,41 @@ void ExportStage(const c_xml& root, const std::string* prefix) {
 // How many spaces open the line; only the space counts as a blank.
 std::size_t LeadingBlanks(std::string_view line) { return std::min(line.find_first_not_of(' '), line.size()); }
 
-void ExportRun(const char* path, const std::string* prefix) {
+// The root whose children are the gradients to export, or nothing when the
+// run ended with an error.
+std::optional<c_xml> ReadGradients(const char* path, Reading reading) {
     InputFile file;
-    if (!file.Open(path)) return Fail("ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg");
+    if (!file.Open(path)) {
+        Fail("ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg");
+        return std::nullopt;
+    }
+    if (reading == Reading::Xml) {
+        XmlGradients read = ReadXmlGradients(file);
+        if (read.fault.empty()) return std::move(read.root);
+        Fail("ERROR nr. 5: Plik nie jest poprawnym plikiem XML (Not a well-formed XML file): " + read.fault);
+        return std::nullopt;
+    }
     DefsLines defsLines(file);
-    if (defsLines.Empty()) return Fail("ERROR nr. 2: Cos nie tak z plikiem");
-
+    if (defsLines.Empty()) {
+        Fail("ERROR nr. 2: Cos nie tak z plikiem");
+        return std::nullopt;
+    }
     // The build removes what EraseRekordIfNameNotMatch("linearGradient") and
     // EraseRekordIfDontHaveChild would, each child as soon as it is complete:
     // a third less memory on a large block than filtering the whole tree.
-    c_xml root([&defsLines](std::string_view& line) { return defsLines.Next(line); }, "linearGradient");
-    file.Close();
-    if (root.childs.empty()) return Fail("ERROR nr. 3: Nie odnaleziono deklaracji gradientow");
+    return c_xml([&defsLines](std::string_view& line) { return defsLines.Next(line); }, "linearGradient");
+}
+
+void ExportRun(const char* path, const std::string* prefix, Reading reading) {
+    std::optional<c_xml> root = ReadGradients(path, reading);
+    if (!root) return;
+    if (root->childs.empty()) return Fail("ERROR nr. 3: Nie odnaleziono deklaracji gradientow");
 
     std::cout << kSeparator
               << "PL: Wykryto nastepujace deklaracje gradientow:\nEN:Following statements of gradients were detected:";
-    root.WriteChildsValue("id");
+    root->WriteChildsValue("id");
     std::cout << "\n\n" << kSeparator;
-    ExportStage(root, prefix);
+    ExportStage(*root, prefix);
 }
 
 void WriteBanner() {
@@ -78,40 +100,70 @@ void WritePrompt() {
                  " in to the files stored in the program folder (do not use spaces)";
 }
 
-constexpr const char* kUsage =
-    "Tintaro " TINTARO_VERSION
-    ": PL: eksport gradientow liniowych z plikow svg do plikow GIMP (.ggr)\n"
-    "                EN: exports the linear gradients of svg drawings as GIMP gradient files (.ggr)\n"
-    "\n"
-    "  tintaro FILE.svg [FILE.svg ...]\n"
-    "      PL: zapisuje pliki .ggr w folderze programu (w biezacym, gdy program uruchomiono z PATH)\n"
-    "      EN: writes the .ggr files into the program's folder (the current one when started from PATH)\n"
-    "  tintaro\n"
-    "      PL: pyta o sciezke pliku svg i zapisuje pliki .ggr w biezacym folderze\n"
-    "      EN: asks for the path of an svg file and writes the .ggr files into the current folder\n"
-    "  tintaro --help | -h       PL: ta pomoc              EN: this help\n"
-    "  tintaro --version | -V    PL: wersja programu       EN: the program's version\n"
-    "\n"
-    "PL: Wiecej: man tintaro albo README.md. EN: More: man tintaro or README.md.\n";
+constexpr const char* kUsage = "Tintaro " TINTARO_VERSION
+                               "\n"
+                               "PL: eksport gradientow liniowych z plikow svg do plikow GIMP (.ggr)\n"
+                               "EN: exports the linear gradients of svg drawings as GIMP gradients (.ggr)\n"
+                               "\n"
+                               "  tintaro [--xml] FILE.svg [FILE.svg ...]\n"
+                               "    PL: zapisuje pliki .ggr w folderze programu (w biezacym, gdy program\n"
+                               "        uruchomiono z PATH)\n"
+                               "    EN: writes the .ggr files into the program's folder (the current one\n"
+                               "        when started from PATH)\n"
+                               "  tintaro [--xml]\n"
+                               "    PL: pyta o sciezke pliku svg i zapisuje pliki .ggr w biezacym folderze\n"
+                               "    EN: asks for the path of an svg file and writes the .ggr files into\n"
+                               "        the current folder\n"
+                               "\n"
+                               "  --xml          PL: czyta pliki jako XML, w dowolnym ukladzie: po ERROR nr. 2\n"
+                               "                 albo dla rysunkow nie zapisanych przez edytor wektorowy\n"
+                               "                 EN: reads the files as XML, in any layout: after ERROR nr. 2\n"
+                               "                 or for drawings not saved by a vector editor\n"
+                               "  --help, -h     PL: ta pomoc (tylko samo)      EN: this help (given alone)\n"
+                               "  --version, -V  PL: wersja (tylko sama)        EN: the version (given alone)\n"
+                               "\n"
+                               "PL: Wiecej: man tintaro albo README.md. EN: More: man tintaro or README.md.\n";
 
-// --help or --version given alone prints its text, unless a file of that name
-// exists: such a file is converted like any other.
+// Whether the argument is that option: never when a file of that name exists,
+// which is converted like any other.
+bool IsOption(const char* argument, std::initializer_list<std::string_view> names) {
+    std::error_code error;
+    return std::find(names.begin(), names.end(), argument) != names.end() && !std::filesystem::exists(argument, error);
+}
+
+// --help or --version given alone prints its text.
 bool AnsweredOption(int argc, char* argv[]) {
     if (argc != 2) return false;
-    std::string_view argument = argv[1];
-    bool help = argument == "--help" || argument == "-h";
-    bool version = argument == "--version" || argument == "-V";
-    std::error_code error;
-    if ((!help && !version) || std::filesystem::exists(argv[1], error)) return false;
+    bool help = IsOption(argv[1], {"--help", "-h"});
+    if (!help && !IsOption(argv[1], {"--version", "-V"})) return false;
     std::cout << (help ? kUsage : "tintaro " TINTARO_VERSION "\n");
     return true;
 }
 
-void RunInteractive() {
+// What the arguments ask for: the options, anywhere among them, and the SVG
+// paths in their order.
+struct Arguments {
+    Reading reading = Reading::Lines;
+    std::vector<const char*> paths;
+};
+
+Arguments ParseArguments(int argc, char* argv[]) {
+    Arguments parsed;
+    for (int i = 1; i < argc; ++i) {
+        if (IsOption(argv[i], {"--xml"})) {
+            parsed.reading = Reading::Xml;
+        } else {
+            parsed.paths.push_back(argv[i]);
+        }
+    }
+    return parsed;
+}
+
+void RunInteractive(Reading reading) {
     WriteBanner();
     WritePrompt();
     std::string typedPath = ReadConsoleWord();
-    ExportGradient(typedPath.c_str());
+    ExportGradient(typedPath.c_str(), reading);
     WaitForKey();
 }
 
@@ -144,15 +196,20 @@ bool DefsLines::Read() {
     return false;
 }
 
-void ExportGradient(const char* path) { ExportRun(path, nullptr); }
+void ExportGradient(const char* path) { ExportRun(path, nullptr, Reading::Lines); }
 
-void ExportGradient(const char* path, std::string prefix) { ExportRun(path, &prefix); }
+void ExportGradient(const char* path, std::string prefix) { ExportRun(path, &prefix, Reading::Lines); }
+
+void ExportGradient(const char* path, Reading reading) { ExportRun(path, nullptr, reading); }
+
+void ExportGradient(const char* path, std::string prefix, Reading reading) { ExportRun(path, &prefix, reading); }
 
 int TintaroMain(int argc, char* argv[]) {
     PrepareProcess();
     if (AnsweredOption(argc, argv)) return 0;
+    const Arguments arguments = ParseArguments(argc, argv);
     std::string programFolder = ProgramFolderPrefix(argc > 0 ? argv[0] : nullptr);
-    for (int i = 1; i < argc; ++i) ExportGradient(argv[i], programFolder);
-    if (argc < 2) RunInteractive();
+    for (const char* path : arguments.paths) ExportGradient(path, programFolder, arguments.reading);
+    if (arguments.paths.empty()) RunInteractive(arguments.reading);
     return 0;
 }

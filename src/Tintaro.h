@@ -34,10 +34,17 @@ private:
     bool firstReady_ = false;
 };
 
+// How a drawing is read: by lines in the layout an editor saves, or as XML in
+// any layout.
+enum class Reading { Lines, Xml };
+
 // Lists the linear gradients of one SVG file and writes each as a .ggr file,
-// in the current folder, or with prefix in front of every file name.
+// in the current folder, or with prefix in front of every file name. Read by
+// lines unless told otherwise.
 void ExportGradient(const char* path);
 void ExportGradient(const char* path, std::string prefix);
+void ExportGradient(const char* path, Reading reading);
+void ExportGradient(const char* path, std::string prefix, Reading reading);
 
 // The program: argument mode with SVG paths, interactive mode without. Always 0.
 int TintaroMain(int argc, char* argv[]);

@@ -141,6 +141,14 @@ bool InputFile::ReadLine(std::string_view& line) {
     }
 }
 
+bool InputFile::ReadBlock(std::string_view& block) {
+    block = {};
+    if (begin_ == end_ && !Refill()) return false;
+    block = std::string_view(buffer_.get() + begin_, end_ - begin_);
+    begin_ = end_;
+    return true;
+}
+
 bool os::WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {

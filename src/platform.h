@@ -61,6 +61,9 @@ public:
     bool Open(const char* path);
     // The next line without copying: the view stays valid until the next read.
     bool ReadLine(std::string_view& line);
+    // The next bytes as they are, valid until the next read; false at the end
+    // of the file or on an error. A file is read by lines or by blocks.
+    bool ReadBlock(std::string_view& block);
     void Close();
 
 private:

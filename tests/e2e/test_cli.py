@@ -119,8 +119,9 @@ class OptionTest(SandboxCase):
                 self.assertFolder(self.program_dir, {})
                 self.assertFolder(self.cwd, {})
         usage = self.run_args("--help")
-        for mentioned in (b"tintaro FILE.svg", b"program's folder", b"current folder", b"man tintaro"):
+        for mentioned in (b"FILE.svg", b"program's folder", b"current folder", b"--xml", b"man tintaro"):
             self.assertIn(mentioned, usage)
+        self.assertLessEqual(max(len(line) for line in usage.split(b"\n")), 80)
 
     def test_options_are_files_otherwise(self):
         # A file of that name is still converted; with another argument, each is a path.

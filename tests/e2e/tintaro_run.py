@@ -60,7 +60,7 @@ BANNER = (
 # The version is CMake's project version; CTest passes it on.
 _VERSION = re.escape(os.environ["TINTARO_VERSION"]) if "TINTARO_VERSION" in os.environ else r"\d+\.\d+\.\d+"
 VERSION_LINE = re.compile((r"\Atintaro " + _VERSION + r"\n\Z").encode())
-USAGE_START = re.compile((r"\ATintaro " + _VERSION + r": PL: ").encode())
+USAGE_START = re.compile((r"\ATintaro " + _VERSION + r"\nPL: ").encode())
 
 ERROR_1 = b"ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg"
 ERROR_2 = b"ERROR nr. 2: Cos nie tak z plikiem"

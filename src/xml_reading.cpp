@@ -1,0 +1,161 @@
+#include "xml_reading.h"
+
+#include <expat.h>
+
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
+constexpr std::size_t kNotAGradient = static_cast<std::size_t>(-1);
+
+// Follows the document's elements, keeping only the gradients being gathered.
+class Gatherer {
+public:
+    explicit Gatherer(c_xml& root) : root_(root) {}
+
+    void Start(const XML_Char* name, const XML_Char** attributes) {
+        std::size_t declared = Declare(attributes);
+        std::size_t parentGradient = open_.empty() ? kNotAGradient : open_.back().gradient;
+        if (parentGradient != kNotAGradient) {
+            // A child element of a gradient, of any name and namespace.
+            Describe(root_.childs[parentGradient].childs.emplace_back(), name, attributes);
+        }
+        std::size_t gradient = kNotAGradient;
+        if (IsSvgLinearGradient(name)) {
+            gradient = root_.childs.size();
+            Describe(root_.childs.emplace_back(), name, attributes);
+        }
+        open_.push_back({declared, gradient});
+    }
+
+    void End() {
+        const Open element = open_.back();
+        open_.pop_back();
+        namespaces_.resize(namespaces_.size() - element.declared);
+        // A gradient without children has had none nested in it either, so
+        // it is the last one gathered.
+        if (element.gradient != kNotAGradient && root_.childs[element.gradient].childs.empty()) root_.childs.pop_back();
+    }
+
+private:
+    struct Open {
+        std::size_t declared;  // namespace declarations the element made
+        std::size_t gradient;  // its place among the root's children, if it is one
+    };
+
+    // Takes the element's xmlns and xmlns:prefix attributes into scope.
+    std::size_t Declare(const XML_Char** attributes) {
+        std::size_t declared = 0;
+        for (const XML_Char** attribute = attributes; *attribute != nullptr; attribute += 2) {
+            std::string_view name = attribute[0];
+            if (name == "xmlns") {
+                namespaces_.emplace_back("", attribute[1]);
+            } else if (name.substr(0, 6) == "xmlns:") {
+                namespaces_.emplace_back(name.substr(6), attribute[1]);
+            } else {
+                continue;
+            }
+            ++declared;
+        }
+        return declared;
+    }
+
+    // The namespace bound to the prefix, or null when none is in scope.
+    const std::string* NamespaceOf(std::string_view prefix) const {
+        for (auto it = namespaces_.rbegin(); it != namespaces_.rend(); ++it) {
+            if (it->first == prefix) return &it->second;
+        }
+        return nullptr;
+    }
+
+    bool IsSvgLinearGradient(std::string_view name) const {
+        std::size_t colon = name.find(':');
+        std::string_view prefix = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+        if (name.substr(prefix.empty() ? 0 : colon + 1) != "linearGradient") return false;
+        const std::string* uri = NamespaceOf(prefix);
+        // Without a prefix and without a default namespace (or with xmlns=""):
+        // a drawing that declares none.
+        if (prefix.empty() && (uri == nullptr || uri->empty())) return true;
+        return uri != nullptr && *uri == kSvgNamespace;
+    }
+
+    static void Describe(c_xml& element, const XML_Char* name, const XML_Char** attributes) {
+        element.name = name;
+        for (const XML_Char** attribute = attributes; *attribute != nullptr; attribute += 2) {
+            val& record = element.values.emplace_back(std::string_view());
+            record.name = attribute[0];
+            record.value = attribute[1];
+        }
+    }
+
+    c_xml& root_;
+    std::vector<Open> open_;
+    std::vector<std::pair<std::string, std::string>> namespaces_;
+};
+
+// The handlers run inside the parser's C code: nothing may be thrown
+// through it, so a failure stops the parser and is thrown again after.
+struct Parse {
+    XML_Parser parser;
+    Gatherer gatherer;
+    std::exception_ptr failure;
+
+    template <typename Step>
+    static void Guarded(void* data, Step step) {
+        auto* parse = static_cast<Parse*>(data);
+        try {
+            step(parse->gatherer);
+        } catch (...) {
+            parse->failure = std::current_exception();
+            XML_StopParser(parse->parser, XML_FALSE);
+        }
+    }
+
+    static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+        Guarded(data, [&](Gatherer& gatherer) { gatherer.Start(name, attributes); });
+    }
+    static void OnEnd(void* data, const XML_Char*) {
+        Guarded(data, [](Gatherer& gatherer) { gatherer.End(); });
+    }
+};
+
+struct ParserFree {
+    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+
+std::string FaultText(XML_Parser parser) {
+    return "line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
+           std::to_string(XML_GetCurrentColumnNumber(parser) + 1) + ": " + XML_ErrorString(XML_GetErrorCode(parser));
+}
+
+}  // namespace
+
+XmlGradients ReadXmlGradients(InputFile& file) {
+    XmlGradients result;
+    std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
+    if (!parser) throw std::bad_alloc();
+    // Not in expat's namespace mode: an undeclared prefix is no error here.
+    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+    Parse parse{parser.get(), Gatherer(result.root), nullptr};
+    XML_SetUserData(parser.get(), &parse);
+    XML_SetElementHandler(parser.get(), Parse::OnStart, Parse::OnEnd);
+    std::string_view block;
+    bool last = false;
+    while (!last) {
+        last = !file.ReadBlock(block);
+        if (XML_Parse(parser.get(), block.data(), static_cast<int>(block.size()), last) != XML_STATUS_OK) {
+            if (parse.failure) std::rethrow_exception(parse.failure);
+            if (XML_GetErrorCode(parser.get()) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
+            result.fault = FaultText(parser.get());
+            break;
+        }
+    }
+    return result;
+}

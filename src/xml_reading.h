@@ -1,0 +1,26 @@
+// A drawing read as XML, in any layout: the linear gradients it holds,
+// gathered into the same element tree the line reading builds.
+#pragma once
+
+#include <string>
+
+#include "element_tree.h"
+#include "platform.h"
+
+// What reading a file as XML gives.
+struct XmlGradients {
+    // Every linearGradient of the SVG namespace, anywhere in the document,
+    // with at least one child element, in document order; each with its
+    // attributes as records (names as written, values as XML gives them) and
+    // its child elements with theirs.
+    c_xml root;
+    // Empty for a well-formed document, else "line L, column C: " and the
+    // parser's message; root is then of no use.
+    std::string fault;
+};
+
+// Reads the whole file. Elements of the SVG namespace are those whose prefix,
+// or the default namespace, is bound to it by an xmlns attribute in scope,
+// and those without a prefix where no default namespace is declared. External
+// entities and external DTD subsets are never loaded.
+XmlGradients ReadXmlGradients(InputFile& file);

@@ -1,0 +1,156 @@
+#include "xml_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+// name[record=value|...]{child child}, as the line reading's tests show trees.
+std::string Describe(const c_xml& element) {
+    std::string text = element.name + "[";
+    for (std::size_t i = 0; i < element.values.size(); ++i) {
+        if (i) text += "|";
+        text += element.values[i].name + "=" + element.values[i].value;
+    }
+    text += "]";
+    if (!element.childs.empty()) {
+        text += "{";
+        for (std::size_t i = 0; i < element.childs.size(); ++i) text += (i ? " " : "") + Describe(element.childs[i]);
+        text += "}";
+    }
+    return text;
+}
+
+XmlGradients Read(ScratchFolder& folder, const std::string& content) {
+    InputFile file;
+    EXPECT_TRUE(file.Open(folder.Write("drawing.svg", content).c_str()));
+    return ReadXmlGradients(file);
+}
+
+// The gradients, or the fault.
+std::string Gradients(const std::string& content) {
+    ScratchFolder folder;
+    XmlGradients read = Read(folder, content);
+    if (!read.fault.empty()) return "fault: " + read.fault;
+    std::string text;
+    for (const c_xml& gradient : read.root.childs) text += (text.empty() ? "" : " ") + Describe(gradient);
+    return text;
+}
+
+const std::string kSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+const std::string kAB =
+    "linearGradient[id=a]{stop[offset=0|style=stop-color:#fff]} linearGradient[id=b]{stop[offset=1]}";
+
+TEST(XmlReading, Layouts) {
+    struct Case {
+        const char* layout;
+        std::string content;
+        std::string gradients;
+    };
+    const Case cases[] = {
+        {"one line",
+         kSvg + "<defs><linearGradient id=\"a\"><stop offset=\"0\" style=\"stop-color:#fff\"/></linearGradient>"
+                "<linearGradient id=\"b\"><stop offset=\"1\"></stop></linearGradient></defs></svg>",
+         kAB},
+        {"the editor's layout",
+         "<?xml version=\"1.0\"?>\n" + kSvg +
+             "\n  <defs\n     id=\"defs1\">\n    <linearGradient\n       id=\"a\">\n      <stop\n"
+             "         offset=\"0\"\n         style=\"stop-color:#fff\" />\n    </linearGradient>\n"
+             "    <linearGradient\n       id=\"b\">\n      <stop\n         offset=\"1\" />\n"
+             "    </linearGradient>\n  </defs>\n</svg>\n",
+         kAB},
+        {"comments, PIs, text and CDATA skipped",
+         kSvg + "<defs><!-- Gradient --><?pi x?><linearGradient id=\"a\">text<![CDATA[<stop/>]]><!--c-->"
+                "<stop offset=\"0\" style=\"stop-color:#fff\"/><?x?></linearGradient>"
+                "<linearGradient id=\"b\"><stop offset=\"1\"/></linearGradient></defs></svg>",
+         kAB},
+        {"entities and character references resolved",
+         "<!DOCTYPE svg [<!ENTITY white \"#fff\"><!ENTITY z \"0\">]>" + kSvg +
+             "<linearGradient id=\"&#97;\"><stop offset=\"&z;\" style=\"stop-color:&white;\"/></linearGradient>"
+             "<linearGradient id=\"b\"><stop offset=\"&#x31;\"/></linearGradient></svg>",
+         kAB},
+        {"prefixed elements, names as written",
+         "<s:svg xmlns:s=\"http://www.w3.org/2000/svg\"><s:defs><s:linearGradient id=\"a\"><s:stop offset=\"0\"/>"
+         "</s:linearGradient></s:defs></s:svg>",
+         "s:linearGradient[id=a]{s:stop[offset=0]}"},
+        {"no namespace declared", "<svg><linearGradient id=\"a\"><stop/></linearGradient></svg>",
+         "linearGradient[id=a]{stop[]}"},
+        {"other namespaces not gradients, but children",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:x=\"urn:x\"><x:linearGradient id=\"no\"><stop/>"
+         "</x:linearGradient><g xmlns=\"urn:y\"><linearGradient id=\"no2\"><stop/></linearGradient></g>"
+         "<linearGradient id=\"a\"><x:stop x:k=\"v\"/><sodipodi:stop/></linearGradient></svg>",
+         "linearGradient[id=a]{x:stop[x:k=v] sodipodi:stop[]}"},
+        {"anywhere: nested in groups, outside defs, inside another gradient, in document order",
+         kSvg + "<g><g><linearGradient id=\"outer\"><stop/><linearGradient id=\"inner\"><stop/>"
+                "</linearGradient></linearGradient></g></g><linearGradient id=\"none\"/>"
+                "<linearGradient id=\"empty\">text</linearGradient><defs><linearGradient id=\"last\"><stop/>"
+                "</linearGradient></defs></svg>",
+         "linearGradient[id=outer]{stop[] linearGradient[id=inner]} linearGradient[id=inner]{stop[]} "
+         "linearGradient[id=last]{stop[]}"},
+        {"Latin-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + kSvg +
+             "<linearGradient id=\"caf\xe9\"><stop/></linearGradient></svg>",
+         "linearGradient[id=caf\xc3\xa9]{stop[]}"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Gradients(c.content), c.gradients) << c.layout;
+}
+
+TEST(XmlReading, Utf16) {
+    const std::string text = "<svg><linearGradient id=\"z\xc5\x82oty\"><stop/></linearGradient></svg>";
+    std::u16string units;
+    for (char c : std::string("<svg><linearGradient id=\"z")) units += static_cast<char16_t>(c);
+    units += u'\u0142';
+    for (char c : std::string("oty\"><stop/></linearGradient></svg>")) units += static_cast<char16_t>(c);
+    std::string bytes = "\xff\xfe";  // a little-endian byte order mark
+    for (char16_t unit : units) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    EXPECT_EQ(Gradients(bytes), "linearGradient[id=z\xc5\x82oty]{stop[]}");
+}
+
+TEST(XmlReading, FaultsNameTheirLineAndColumn) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"<svg>\n  <defs></svg>", "fault: line 2, column 11: mismatched tag"},
+        {"", "fault: line 1, column 1: no element found"},
+        {"<svg><linearGradient id=\"a\"><stop/></linearGradient>", "fault: line 1, column 53: no element found"},
+        {"<svg a=\"1\" a=\"2\"/>", "fault: line 1, column 12: duplicate attribute"},
+        {"<svg>&undefined;</svg>", "fault: line 1, column 6: undefined entity"},
+        {"<?xml version=\"1.0\" encoding=\"EBCDIC-X\"?><svg/>", "fault: line 1, column 31: unknown encoding"},
+    };
+    for (const auto& [content, fault] : cases) EXPECT_EQ(Gradients(content), fault) << content;
+}
+
+// Nothing beyond the drawing is read: were the external subset or entity
+// loaded, the gradient would gain a default attribute or the document would
+// break.
+TEST(XmlReading, NoExternalEntityOrSubsetIsLoaded) {
+    ScratchFolder folder;
+    const std::string dtd = folder.Write("x.dtd", "<!ATTLIST linearGradient added CDATA \"yes\">");
+    const std::string broken = folder.Write("broken.xml", "<unclosed");
+    const std::string content = "<!DOCTYPE svg SYSTEM \"" + dtd + "\" [<!ENTITY ext SYSTEM \"" + broken +
+                                "\">]><svg><linearGradient id=\"a\"><stop/>&ext;</linearGradient></svg>";
+    XmlGradients read = Read(folder, content);
+    EXPECT_EQ(read.fault, "");
+    ASSERT_EQ(read.root.childs.size(), 1u);
+    EXPECT_EQ(Describe(read.root.childs[0]), "linearGradient[id=a]{stop[]}");
+}
+
+TEST(XmlReading, EntityAmplificationIsRefused) {
+    std::string entities = "<!ENTITY a0 \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">";
+    for (int i = 1; i < 12; ++i) {
+        std::string previous = "&a" + std::to_string(i - 1) + ";";
+        std::string value;
+        for (int k = 0; k < 10; ++k) value += previous;
+        entities += "<!ENTITY a" + std::to_string(i) + " \"" + value + "\">";
+    }
+    std::string fault = Gradients("<!DOCTYPE svg [" + entities + "]><svg><linearGradient id=\"&a11;\"><stop/>" +
+                                  "</linearGradient></svg>");
+    EXPECT_NE(fault.find("fault: "), std::string::npos);
+    EXPECT_NE(fault.find("amplification"), std::string::npos) << fault;
+}
+
+}  // namespace

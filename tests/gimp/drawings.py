@@ -1,9 +1,11 @@
 """Generated drawings for the GIMP check: the gradients whose files once failed
-to load (swatches, stops short of 0 or 1, stops going backwards) and the
-numbers and notations that reach the segment rules' edges (undecoded stops,
-NaN, infinite and huge offsets, out-of-range colours), plus a fixed set of
-random gradients. Each drawing is in the line layout the program reads, with
-ids unique over all generated drawings.
+to load (swatches, stops short of 0 or 1, stops going backwards), the numbers
+and notations that reach the segment rules' edges (children that are no stop,
+NaN, infinite and huge offsets, out-of-range colours), the stops read by SVG's
+rules (every named colour, short and long hex, rgb() and rgba(), attributes
+instead of style, declarations with !important, icc-color and other
+properties), plus a fixed set of random gradients. Each drawing is in the line
+layout the program reads, with ids unique over all generated drawings.
 
     python3 drawings.py FOLDER     writes them there, for a look by hand
 """
@@ -12,10 +14,23 @@ import os
 import random
 import sys
 
+import reference
+
 
 def stop(style, offset, stop_id=b"s"):
     """A stop element's lines: style, offset and id, as Inkscape writes them."""
     return [b"<stop", b'style="' + style + b'"', b'offset="' + offset + b'"', b'id="' + stop_id + b'" />']
+
+
+def element(name, *records):
+    """An element's lines, one attribute (name, value) a line; the last one closes it."""
+    lines = [b"<" + name] + [record + b'="' + value + b'"' for record, value in records]
+    lines[-1] += b" />"
+    return lines
+
+
+def svg_stop(*records):
+    return element(b"stop", *records)
 
 
 def hex_stop(colour, opacity, offset):
@@ -76,20 +91,13 @@ def _cases():
         (b"all-at-0", [hex_stop(red, b"1", b"0"), hex_stop(green, b"1", b"0"), hex_stop(blue, b"1", b"-1")]),
         (b"all-at-1", [hex_stop(red, b"1", b"1"), hex_stop(green, b"1", b"1"), hex_stop(blue, b"1", b"3")]),
     ]
-    yield "undecoded", True, "children that are no readable stop (they repeat the stop before them)", [
+    yield "undecoded", True, "children that are no stop element (they repeat the stop before them)", [
         (b"first-not-a-stop", [[b"<desc", b'id="d" />'], hex_stop(blue, b"1", b"1")]),
-        (b"short-hex", [hex_stop(red, b"1", b"0.3"), stop(b"stop-color:#fff;stop-opacity:1;", b"0.9"),
-                        hex_stop(blue, b"1", b"1")]),
-        # The fixed positions read "la", "ck" and ";s" as colour and "3137255" as the opacity.
-        (b"colour-name", [stop(b"stop-color:black;stop-opacity:0.3137255", b"0"), hex_stop(green, b"1", b"1")]),
-        (b"four-records", [hex_stop(red, b"1", b"0"),
-                           [b"<stop", b'style="stop-color:#0000ff;stop-opacity:1;"', b'offset="0.5"', b'id="s"',
-                            b'class="x" />'],
-                           hex_stop(green, b"1", b"0.9")]),
-        (b"stop-color-attribute", [hex_stop(red, b"0.5", b"0.25"),
-                                   [b"<stop", b'stop-color="#0000ff"', b'offset="0.75"', b'id="s" />']]),
+        (b"after-svg-stop", [hex_stop(red, b"1", b"0"), svg_stop((b"stop-color", b"#00f"), (b"offset", b"60%")),
+                             [b"<desc", b'id="d" />'], hex_stop(green, b"1", b"0.9")]),
         (b"only-undecoded", [[b"<desc", b'id="d" />'], [b"<title", b'id="t" />']]),
     ]
+    yield from _svg_cases()
     yield "numbers", True, "offsets and values at the edges of the number rules", [
         (b"nan-first", [hex_stop(red, b"1", b"nan"), hex_stop(blue, b"1", b"0.6")]),
         (b"nan-middle", [hex_stop(red, b"1", b"0.2"), hex_stop(green, b"1", b"-nan"), hex_stop(blue, b"1", b"0.8")]),
@@ -110,7 +118,7 @@ def _cases():
         (b"nan-opacity", [hex_stop(red, b"nan", b"0"), hex_stop(blue, b"1", b"1")]),
         (b"inf-opacity", [hex_stop(red, b"inf", b"0.2"), hex_stop(blue, b"-inf", b"0.8")]),
     ]
-    yield "not-utf8", False, "an id that is not UTF-8: GIMP warns and loads it under a name of its own", [
+    yield "not-utf8", True, "an id that is not UTF-8: GIMP warns and loads it under a name of its own", [
         (b"latin1-\xe9t\xe9", [hex_stop(red, b"1", b"0.2"), hex_stop(blue, b"1", b"0.8")]),
     ]
     rng = random.Random(10)
@@ -130,6 +138,114 @@ def _cases():
             children.sort(key=lambda lines: lines[2])
         gradients.append((b"random-%02d" % k, children))
     yield "random", True, "random gradients (fixed seed)", gradients
+
+
+def _svg_cases():
+    """The stops that SVG's rules read: all but the two fixed notations."""
+    names = sorted(reference.NAMED_COLOURS)
+    bands = []
+    # Every named colour as a flat band of its own, in four spellings.
+    for k, spell in enumerate([
+            lambda name: [(b"style", b"stop-color:" + name)],
+            lambda name: [(b"style", b"stop-color:" + name.upper() + b";stop-opacity:1")],
+            lambda name: [(b"stop-color", name)],
+            lambda name: [(b"style", b"Stop-Color: " + name.capitalize() + b" !important;")]]):
+        part = names[k::4]
+        children = []
+        for i, name in enumerate(part):
+            for end in (i, i + 1):
+                children.append(svg_stop(*spell(name), (b"offset", b"%.6f" % (end / len(part))), (b"id", b"s")))
+        bands.append((b"names-%d" % k, children))
+    yield "named-colours", True, "the named colours, each a band, in style and attribute", bands
+
+    def styled(style, offset):
+        return svg_stop((b"style", style), (b"offset", offset), (b"id", b"s"))
+    yield "hex-colours", True, "#rgb, #rgba, #rrggbb and #rrggbbaa outside the fixed layout", [
+        # The fixed layout's reading gave a transparent white here.
+        (b"short", [styled(b"stop-color:#fff;stop-opacity:0.5;", b"0"), styled(b"stop-color:#f80", b"0.5"),
+                    styled(b"stop-color:#09C;stop-opacity:1", b"1")]),
+        (b"with-alpha", [styled(b"stop-color:#f80c", b"0"), styled(b"stop-color:#FFFF", b"0.3"),
+                         styled(b"stop-color:#ff800080;stop-opacity:0.5", b"0.6"),
+                         styled(b"stop-color:#0000ff40;stop-opacity:1;", b"1")]),
+        (b"six-no-opacity", [styled(b"stop-color:#ABCDEF", b"0.25"), styled(b"stop-color:#123456", b"75%")]),
+        # The fixed layout, but not three records with style and offset: "#g00000" is no colour here.
+        (b"layout-elsewhere", [svg_stop((b"style", b"stop-color:#ff0000;stop-opacity:0.5;"), (b"id", b"s")),
+                               svg_stop((b"style", b"stop-color:#g00000;stop-opacity:0.5;"), (b"offset", b"0.5"),
+                                        (b"id", b"s"), (b"class", b"c")),
+                               svg_stop((b"style", b"stop-color:#0000ff;stop-opacity:1;"), (b"offset", b"1"),
+                                        (b"id", b"s"), (b"class", b"c"))]),
+        (b"invalid", [styled(b"stop-color:#12345;stop-opacity:0.7", b"0"), styled(b"stop-color:#ff00ff", b"0.4"),
+                      styled(b"stop-color:#ggg;stop-opacity:0.4", b"0.8"), styled(b"stop-color:ff0000", b"1")]),
+    ]
+    yield "functions", True, "rgb() and rgba() with numbers, percentages and blanks, where SVG's rules read them", [
+        # "RGB(" and "rgba(" are not the rgb notation's "rgb(".
+        (b"in-style", [styled(b"stop-color:RGB(255, 128, 0)", b"0"),
+                       styled(b"stop-color:rgba(100%,50%,0%,0.5)", b"0.25"),
+                       styled(b"stop-color:rgba( 10% ,\t20% , 30%,40% );stop-opacity:50%", b"0.5"),
+                       styled(b"stop-color:rgba(300,-20,127.5,2)", b"0.75"),
+                       styled(b"stop-color:Rgba(0,0,255,1e-1)", b"1")]),
+        (b"rgb-elsewhere", [svg_stop((b"stop-color", b"rgb(0%,100%,50%)"), (b"offset", b"0"), (b"id", b"s")),
+                            svg_stop((b"style", b"stop-color:rgb(12.5%,25%,50%);stop-opacity:0.8"),
+                                     (b"offset", b"0.3"), (b"id", b"s"), (b"class", b"c")),
+                            svg_stop((b"stop-color", b"rgb(255,0,0,50%)"), (b"offset", b"0.6")),
+                            svg_stop((b"stop-color", b"rgba(0, 0, 255)"), (b"offset", b"1"), (b"id", b"s"))]),
+        # Each invalid: the attribute, or black, stands.
+        (b"invalid", [svg_stop((b"style", b"stop-color:rgb(1 2 3)"), (b"stop-color", b"#f00"), (b"offset", b"0"),
+                               (b"id", b"s")),
+                      svg_stop((b"stop-color", b"rgb(255,255)"), (b"offset", b"0.2"), (b"stop-opacity", b"0.5")),
+                      svg_stop((b"style", b"stop-color:rgba(255,,0,1)"), (b"stop-color", b"#0f0"),
+                               (b"offset", b"0.4"), (b"id", b"s")),
+                      svg_stop((b"stop-color", b"rgba (0,0,255)"), (b"offset", b"0.6")),
+                      svg_stop((b"stop-color", b"rgb(0,0,255,1,1)"), (b"offset", b"0.8")),
+                      svg_stop((b"stop-color", b"rgb(255,255,255))"), (b"offset", b"1"))]),
+    ]
+    yield "attributes", True, "stop-color, stop-opacity and offset as attributes, often without offset or style", [
+        # No offsets: all at 0, where the last one holds.
+        (b"no-offsets", [svg_stop((b"stop-color", b"#ff0000"), (b"id", b"s")),
+                         svg_stop((b"id", b"s"), (b"stop-color", b"#0000ff")),
+                         svg_stop((b"stop-color", b"#00ff00"), (b"offset", b"1"), (b"id", b"s"))]),
+        (b"opacity", [svg_stop((b"stop-color", b"#00f"), (b"stop-opacity", b"0.25"), (b"offset", b"0"),
+                               (b"id", b"s")),
+                      svg_stop((b"stop-opacity", b"50%"), (b"stop-color", b"yellow"), (b"offset", b"0.25")),
+                      svg_stop((b"stop-color", b"#f0f"), (b"stop-opacity", b"inherit"), (b"offset", b"0.5")),
+                      svg_stop((b"stop-color", b"#0ff"), (b"stop-opacity", b"half"), (b"offset", b"0.75")),
+                      svg_stop((b"stop-opacity", b"0"), (b"offset", b"1"), (b"id", b"s"))]),
+        (b"style-first", [svg_stop((b"style", b"stop-color:#ff0000"), (b"stop-color", b"#0000ff"), (b"offset", b"0"),
+                                   (b"id", b"s")),
+                          svg_stop((b"style", b"stop-color:nonsense"), (b"stop-color", b"#0000ff"),
+                                   (b"offset", b"0.3")),
+                          svg_stop((b"stop-color", b"nonsense"), (b"offset", b"0.6"), (b"id", b"s")),
+                          svg_stop((b"style", b"stop-opacity:0.5"), (b"stop-color", b"#00ff00"),
+                                   (b"stop-opacity", b"1"), (b"offset", b"1"))]),
+        (b"offsets", [svg_stop((b"stop-color", b"red"), (b"offset", b" 25% "), (b"id", b"s")),
+                      svg_stop((b"stop-color", b"lime"), (b"offset", b"+.5e0")),
+                      svg_stop((b"stop-color", b"blue"), (b"offset", b"1.")),
+                      svg_stop((b"stop-color", b"white"), (b"offset", b"6E-1"), (b"id", b"s")),
+                      svg_stop((b"stop-color", b"black"), (b"offset", b"0x1")),
+                      svg_stop((b"stop-color", b"olive"), (b"offset", b"80 %")),
+                      svg_stop((b"stop-color", b"teal"), (b"offset", b"90%%")),
+                      svg_stop((b"stop-color", b"navy"), (b"offset", b"150%"), (b"id", b"s"))]),
+        (b"bare", [svg_stop((b"id", b"s")), svg_stop((b"offset", b"0.5"), (b"id", b"s")),
+                   svg_stop((b"stop-color", b"#fff"), (b"offset", b"1"))]),
+    ]
+    yield "declarations", True, "style declarations: !important, icc-color, other properties, the last valid one", [
+        (b"important", [styled(b"stop-color:#ff0000 !important;stop-opacity:0.5!IMPORTANT", b"0"),
+                        styled(b"stop-color:#00ff00 icc-color(#CMYK, 0.1, 0.2, 0.3, 0.4);stop-opacity:1", b"0.25"),
+                        styled(b"stop-color:#0000ff;stroke-width:2;fill:none", b"0.5"),
+                        styled(b"stop-color:#ffff00 icc-color(x) ! important", b"0.75"),
+                        styled(b"stop-color:#ffffff icc-color(x) junk", b"1")]),
+        (b"last-valid", [styled(b"stop-color:red;stop-color:blue", b"0"),
+                         styled(b"stop-color:red;stop-color:bogus", b"0.2"),
+                         styled(b" Stop-Color : Yellow ; STOP-OPACITY : 40% ;;  ; garbage ;", b"0.4"),
+                         styled(b"stop-opacity:2;stop-opacity:nan;stop-color:#ffficc-color(x)", b"0.6"),
+                         styled(b"stop-color:!important;stop-opacity:-1", b"0.8"),
+                         styled(b"stop-color:white;stop-opacity:0.3137255", b"1")]),
+        (b"alpha", [styled(b"stop-opacity:0.5;stop-color:rgba(255,0,0,50%)", b"0"),
+                    styled(b"stop-color:transparent;stop-opacity:1", b"0.25"),
+                    styled(b"stop-color:currentColor;stop-opacity:1e999", b"0.5"),
+                    styled(b"stop-color:inherit;stop-opacity:unset", b"0.75"),
+                    svg_stop((b"style", b"stop-color:#80ff8080"), (b"stop-opacity", b"150%"), (b"offset", b"1"))]),
+    ]
 
 
 def generated():

@@ -1,25 +1,29 @@
 #!/usr/bin/env python3
 """GIMP as the judge of the program's .ggr files (the CI stage .ci/gimp).
 
-    gimp_check.py --program BUILD/tintaro [--real 300] [--samples 1001] [--work DIR] [--keep]
+    gimp_check.py --program BUILD/tintaro [--real 0] [--samples 1001] [--work DIR] [--keep]
 
 1. The program converts, in the argument mode, each drawing of four sets:
    the example (examples/sunset.svg), the test fixtures (tests/fixtures/*.svg),
-   the generated drawings of drawings.py, and a fixed sample of the SVG files
-   with a linearGradient that Debian's GIMP installs under /usr/share/gimp/2.0
-   (--real evenly spaced ones of the sorted list; 0 takes all). Each drawing
-   gets a folder of its own: gradient ids repeat across drawings. The program
-   runs under a fake argv[0] inside that folder (it writes beside argv[0]).
-2. GIMP 2.10 (gimp-console-2.10, headless) loads every file, in as few runs
-   as can tell the compared gradients apart by name (GIMP renames a second
-   gradient of the same name). Each run has a throwaway world: its own HOME,
-   XDG folders, GIMP2_DIRECTORY and TMPDIR, a gimprc whose gradient-path is
-   the run's folder of gradients, and the options -i -d -f -n -c; -d loads no
-   data at start, so the gradients that (gimp-gradients-refresh) adds are the
-   files'. A Script-Fu batch writes each gradient's name, its number of
-   segments and, for the example's, the fixtures' and the generated ones
-   (except those with non-finite colours), its uniform samples.
-3. It fails when GIMP refuses a file (the refusal on GIMP's console names
+   the generated drawings of drawings.py, and the SVG files with a
+   linearGradient that Debian's GIMP installs under /usr/share/gimp/2.0 (all of
+   them; --real N takes N evenly spaced ones of the sorted list, for a quicker
+   run). Each drawing gets a folder of its own: gradient ids repeat across
+   drawings. The program runs under a fake argv[0] inside that folder (it
+   writes beside argv[0]).
+2. GIMP 2.10 (gimp-console-2.10, headless) loads every file as written, in
+   runs of at most RUN_FILES files. Each run has a throwaway world: its own
+   HOME, XDG folders, GIMP2_DIRECTORY and TMPDIR, a gimprc whose gradient-path
+   is the run's folder of gradients, and the options -i -d -f -n -c; -d loads
+   no data at start, so the gradients that (gimp-gradients-refresh) adds are
+   the files'. A Script-Fu batch writes each gradient's name and its number of
+   segments.
+3. Then every file that loaded, of every drawing but the few generated ones
+   marked as not compared, whose gradient has finite colours in the reference,
+   is loaded again from a copy whose Name line is replaced by a name of its
+   own (GIMP renames a second gradient of a name, and a thousand real drawings
+   share their ids), and GIMP's uniform samples of it are taken.
+4. It fails when GIMP refuses a file (the refusal on GIMP's console names
    it), skips one, or loads fewer gradients than files, when a segment count
    differs from the file's, and when a sample differs by more than 1/255 from
    the colour reference.py computes from the drawing itself, within 1e-6 of
@@ -32,8 +36,11 @@ premultiplied values would differ).
 """
 
 import argparse
+import concurrent.futures
+import functools
 import glob
 import math
+import multiprocessing
 import os
 import re
 import shutil
@@ -57,18 +64,17 @@ TOLERANCE = 1 / 255
 POSITION_WINDOW = 1e-6
 PROGRAM_TIMEOUT = 60
 RUN_FILES = 1000
+SAMPLE_RUN_FILES = 500
 SHOWN_FAILURES = 200
 GIMP_TIMEOUT = 600
+PROCESSORS = len(os.sched_getaffinity(0))
 CREATED = b"Utworzono plik o nazwie (Create file with name): "
 
 SCRIPT = r"""
 (let* ((builtin (map string->symbol (cadr (gimp-gradients-get-list ""))))
        (refreshed (gimp-gradients-refresh))
        (all (cadr (gimp-gradients-get-list "")))
-       (in (open-input-file "%(wanted)s"))
-       (wanted (map (lambda (codes) (string->symbol (list->string (map integer->char codes)))) (read in)))
        (out (open-output-file "%(result)s")))
-  (close-input-port in)
   (for-each
     (lambda (name)
       (if (not (memq (string->symbol name) builtin))
@@ -80,7 +86,7 @@ SCRIPT = r"""
             (begin
               (write (car (gimp-gradient-get-number-of-segments name)) out)
               (display " " out)
-              (if (memq (string->symbol name) wanted)
+              (if %(sample)s
                 (write (cadr (gimp-gradient-get-uniform-samples name %(samples)d FALSE)) out)
                 (display "-" out))))
           (newline out))))
@@ -114,20 +120,33 @@ class GGRFile:
             self.name = None  # GIMP renames it; matched by count only
         self.count = int(lines[2]) if len(lines) > 2 and lines[2].isdigit() else None
         self.base = os.path.basename(path)
+        self.original = None  # for a copy to sample: the program's file
 
     def where(self):
         shown = os.fsencode(os.path.relpath(self.path, WORK[0])).decode("utf-8", "replace")
+        if self.original:
+            return "%s, copied to %s" % (self.original.where(), shown)
         return "%s (from %s, id %r)" % (shown, self.drawing.label, self.name_bytes)
+
+    def copy(self, path, name):
+        """The same file under another gradient name, for sampling."""
+        lines = self.data.split(b"\n")
+        copy = GGRFile(self.drawing, path, b"\n".join(lines[:1] + [b"Name: " + name.encode()] + lines[2:]))
+        copy.original = self
+        with open(path, "wb") as f:
+            f.write(copy.data)
+        return copy
 
 
 class Check:
-    def __init__(self):
+    def __init__(self, quiet=False):
         self.failures = []
         self.notes = []
+        self.quiet = quiet  # a worker's: the main process prints them
 
     def fail(self, text):
         self.failures.append(text)
-        if len(self.failures) <= SHOWN_FAILURES:
+        if len(self.failures) <= SHOWN_FAILURES and not self.quiet:
             print("FAIL: " + text, flush=True)
 
 
@@ -155,7 +174,7 @@ def collect(work, real_count):
         items.append(Drawing("generated/" + name, path, "generated", compare, note))
     reals = real_drawings(real_count)
     for path in reals:
-        items.append(Drawing(os.path.relpath(path, REAL_ROOT), path, "real", False))
+        items.append(Drawing(os.path.relpath(path, REAL_ROOT), path, "real", True))
     return items, len(reals)
 
 
@@ -198,30 +217,13 @@ def convert(program, items, work, check):
                     check.fail("%s: %s holds a gradient the reference does not know" % (item.label, f.where()))
 
 
-def plan_runs(items):
-    """Groups the drawings into GIMP runs that go side by side: the compared
-    drawings so that in each run a compared gradient's name is held by no
-    other file (GIMP renames a second gradient of a name, and the samples must
-    be found by name); the others, only counted, in runs of their own."""
-    runs = []
+def plan_load_runs(items):
+    """The drawings' files as written, drawing by drawing, in runs of at most
+    about RUN_FILES files: GIMP's loading slows down more than in proportion
+    to the gradients of a run (it renames the many that share a name)."""
+    groups, group, files = [], [], 0
     for item in items:
-        if not item.compare or not item.files:
-            continue
-        names = {f.name for f in item.files if not f.base.startswith(".")}
-        for run in runs:
-            if not names & run["names"]:
-                break
-        else:
-            run = {"items": [], "names": set()}
-            runs.append(run)
-        run["items"].append(item)
-        run["names"] |= names
-    groups = [run["items"] for run in runs]
-    # GIMP's loading slows down more than in proportion to the gradients of a
-    # run (it renames the many that share a name): at most about 1,000 a run.
-    group, files = [], 0
-    for item in items:
-        if item.compare or not item.files:
+        if not item.files:
             continue
         if group and files + len(item.files) > RUN_FILES:
             groups.append(group)
@@ -231,6 +233,14 @@ def plan_runs(items):
     if group:
         groups.append(group)
     return groups
+
+
+def plan_sample_runs(items, loaded):
+    """The loaded files of the compared drawings whose gradients have finite
+    colours, in runs of SAMPLE_RUN_FILES (runs go side by side)."""
+    sampled = [f for item in items if item.compare for f in item.files
+               if f in loaded and f.name_bytes in item.painted and item.painted[f.name_bytes].finite()]
+    return [sampled[k:k + SAMPLE_RUN_FILES] for k in range(0, len(sampled), SAMPLE_RUN_FILES)]
 
 
 def scheme_string(body):
@@ -245,17 +255,17 @@ def scheme_string(body):
     return re.sub(r"\\(x[0-9a-fA-F]{2}|.)", unescape, body)
 
 
-def scheme_codes(text):
-    return "(" + " ".join(str(ord(c)) for c in text) + ")"
-
-
-def prepare_run(work, number, items, samples):
+def prepare_run(work, number, items, sampled, samples):
+    """A GIMP run that loads the files of the drawings items as they are, or,
+    when sampled is given, copies of those files under names of their own,
+    and samples them."""
     root = os.path.join(work, "gimp-%d" % number)
     folders = {k: os.path.join(root, k) for k in ("home", "config", "cache", "data", "runtime", "gimp2", "tmp",
                                                   "gradients", "writable", "plug-ins", "scripts")}
     for folder in folders.values():
         os.makedirs(folder)
     os.chmod(folders["runtime"], 0o700)
+    copies = []
     for item in items:
         if item.files:
             target = os.path.join(folders["gradients"], os.path.basename(item.folder))
@@ -263,6 +273,9 @@ def prepare_run(work, number, items, samples):
             item.folder = target
             for f in item.files:
                 f.path = os.path.join(target, f.base)
+    for k, f in enumerate(sampled or []):
+        name = "check-%d-%04d" % (number, k)
+        copies.append(f.copy(os.path.join(folders["gradients"], name + ".ggr"), name))
     for path in folders.values():
         if any(c in path for c in '":\\'):
             raise SystemExit("the work folder %r holds a character a gimprc path cannot carry" % path)
@@ -280,21 +293,16 @@ def prepare_run(work, number, items, samples):
     gimprc = os.path.join(root, "gimprc")
     with open(gimprc, "w") as f:
         f.write("\n".join(settings) + "\n")
-    wanted = [f.name for item in items if item.compare for f in item.files
-              if f.name and f.name_bytes in item.painted and item.painted[f.name_bytes].finite()]
-    wanted_path = os.path.join(root, "wanted.scm")
-    with open(wanted_path, "w", encoding="utf-8") as f:
-        f.write("(" + " ".join(scheme_codes(name) for name in wanted) + ")\n")
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folders["home"],
            "XDG_CONFIG_HOME": folders["config"], "XDG_CACHE_HOME": folders["cache"],
            "XDG_DATA_HOME": folders["data"], "XDG_RUNTIME_DIR": folders["runtime"],
            "GIMP2_DIRECTORY": folders["gimp2"], "TMPDIR": folders["tmp"], "LC_ALL": "C.UTF-8"}
     result = os.path.join(root, "result.txt")
-    script = SCRIPT % {"wanted": wanted_path, "result": result, "samples": samples}
+    script = SCRIPT % {"sample": "#t" if sampled else "#f", "result": result, "samples": samples}
     command = [GIMP, "-i", "-d", "-f", "-n", "-c", "--stack-trace-mode=never", "-g", gimprc,
                "--system-gimprc", gimprc, "-b", script, "-b", "(gimp-quit 0)"]
-    return {"number": number, "root": root, "items": items, "env": env, "command": command, "result": result,
-            "gimp2": folders["gimp2"], "gradients": folders["gradients"], "wanted": set(wanted)}
+    return {"number": number, "root": root, "items": items, "copies": copies, "env": env, "command": command,
+            "result": result, "gimp2": folders["gimp2"], "gradients": folders["gradients"]}
 
 
 def start_run(run):
@@ -305,10 +313,14 @@ def start_run(run):
                                       stdout=run["stdout"], stderr=run["stderr"], start_new_session=True)
 
 
-def wait_for_runs(runs, check):
-    """Waits for all runs side by side; a run that takes too long is killed."""
-    pending = list(runs)
-    while pending:
+def do_runs(runs, check):
+    """Runs them side by side, as many at once as there are processors; a
+    run that takes too long is killed."""
+    waiting, pending = list(runs), []
+    while waiting or pending:
+        while waiting and len(pending) < PROCESSORS:
+            start_run(waiting[0])
+            pending.append(waiting.pop(0))
         time.sleep(0.05)
         for run in list(pending):
             process = run["process"]
@@ -400,7 +412,8 @@ def compare_samples(f, painted, samples, count, stats, check):
         span = painted.span(x, POSITION_WINDOW)
         worst = 0.0
         for value, (low, high) in zip(sample, span):
-            worst = max(worst, low - value, value - high)
+            # A NaN sample compares as within any bounds: count it as off.
+            worst = max(worst, low - value, value - high) if value == value else math.inf
         stats["samples"] += 1
         stats["largest"] = max(stats["largest"], worst)
         if worst > TOLERANCE + 1e-12:
@@ -421,12 +434,15 @@ def compare_samples(f, painted, samples, count, stats, check):
                                           for low, high in span)))
 
 
-def check_run(run, samples, stats, check):
+def check_load_run(run, stats, check):
+    """The files loaded as written; gives those GIMP loaded with their
+    segments (where several files share a name: when all of them did)."""
     files = [f for item in run["items"] for f in item.files]
     refused = scan_console(run, files, check)
     loaded = read_result(run, check)
+    fine = set()
     if loaded is None:
-        return
+        return fine
     stats["loaded"] += len(loaded)
     # GIMP does not read hidden files.
     hidden = [f for f in files if f.base.startswith(".")]
@@ -454,6 +470,7 @@ def check_run(run, samples, stats, check):
         if left_over:
             left_over.pop()
             stats["renamed"] += 1
+            fine.add(f)
         else:
             check.fail("GIMP did not load %s and gave no reason" % f.where())
     if left_over:
@@ -473,28 +490,70 @@ def check_run(run, samples, stats, check):
             check.fail("GIMP has %s segments for the files named %r, the files say %s: %s" % (
                 sorted(e["segments"] for e in entries), name, sorted(f.count for f in named),
                 ", ".join(f.where() for f in named[:5])))
+            continue
         if name == "":
             stats["unnamed"] += len(named)
+        fine.update(named)
+    return fine
+
+
+def check_sample_run(run, samples, stats, check):
+    """The copies: each loaded, with its segments, and its samples within
+    1/255 of the reference's colours."""
+    refused = scan_console(run, run["copies"], check)
+    loaded = read_result(run, check)
+    if loaded is None:
+        return
+    by_name = {entry["name"]: entry for entry in loaded}
+    for f in run["copies"]:
+        if f in refused:
             continue
-        if len(named) != 1:
+        entry = by_name.get(f.name)
+        if entry is None:
+            check.fail("GIMP did not load %s and gave no reason" % f.where())
             continue
-        f, entry = named[0], entries[0]
-        painted = f.drawing.painted.get(f.name_bytes)
-        if f.drawing.compare and painted is not None and painted.finite():
-            if f.name not in run["wanted"] or entry["samples"] is None:
-                check.fail("%s: GIMP gave no samples" % f.where())
-                continue
-            if len(entry["samples"]) != 4 * samples:
-                check.fail("%s: GIMP gave %d values for %d samples" % (f.where(), len(entry["samples"]), samples))
-                continue
-            stats["compared"] += 1
-            compare_samples(f, painted, entry["samples"], samples, stats, check)
+        if entry["segments"] != f.count:
+            check.fail("%s: GIMP has %d segments, the file says %s" % (f.where(), entry["segments"], f.count))
+            continue
+        if entry["samples"] is None or len(entry["samples"]) != 4 * samples:
+            check.fail("%s: GIMP gave %s values for %d samples"
+                       % (f.where(), len(entry["samples"] or []), samples))
+            continue
+        stats["compared"] += 1
+        stats["compared " + f.drawing.kind] = stats.get("compared " + f.drawing.kind, 0) + 1
+        painted = f.drawing.painted[f.original.name_bytes]
+        compare_samples(f, painted, entry["samples"], samples, stats, check)
+
+
+SAMPLE_RUNS = []  # for the workers, which fork from the main process
+
+
+def _check_sample_run(samples, number):
+    check = Check(quiet=True)
+    stats = {"compared": 0, "samples": 0, "largest": 0.0, "translucent": 0, "premultiplied off by": 0.0}
+    check_sample_run(SAMPLE_RUNS[number], samples, stats, check)
+    return check.failures, check.notes, stats
+
+
+def check_samples(runs, samples, stats, check):
+    """check_sample_run for each run, in one process a processor: comparing
+    seven million samples in Python takes more than a minute."""
+    SAMPLE_RUNS[:] = runs
+    context = multiprocessing.get_context("fork")
+    with concurrent.futures.ProcessPoolExecutor(PROCESSORS, mp_context=context) as pool:
+        for failures, notes, counts in pool.map(functools.partial(_check_sample_run, samples), range(len(runs))):
+            for text in failures:
+                check.fail(text)
+            check.notes += notes
+            for key, value in counts.items():
+                largest = key in ("largest", "premultiplied off by")
+                stats[key] = max(stats.get(key, 0), value) if largest else stats.get(key, 0) + value
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--program", required=True, help="the built tintaro")
-    parser.add_argument("--real", type=int, default=300, help="real drawings to take (0: all)")
+    parser.add_argument("--real", type=int, default=0, help="real drawings to take (0: all)")
     parser.add_argument("--samples", type=int, default=1001, help="uniform samples per compared gradient")
     parser.add_argument("--work", help="folder for the temporary folder (default: the system's)")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
@@ -516,16 +575,19 @@ def main():
             check.fail("no SVG file with a linearGradient under %s: is Debian's gimp-data installed?" % REAL_ROOT)
         convert(program, items, work, check)
         converted = time.monotonic()
-        runs = [prepare_run(work, number, group, args.samples)
-                for number, group in enumerate(plan_runs(items))]
         stats = {"loaded": 0, "compared": 0, "samples": 0, "largest": 0.0, "translucent": 0,
                  "premultiplied off by": 0.0, "renamed": 0, "unnamed": 0}
+        runs = [prepare_run(work, number, group, None, args.samples)
+                for number, group in enumerate(plan_load_runs(items))]
+        do_runs(runs, check)
+        loaded = set()
         for run in runs:
-            start_run(run)
-        wait_for_runs(runs, check)
+            loaded |= check_load_run(run, stats, check)
+        sample_runs = [prepare_run(work, len(runs) + number, [], group, args.samples)
+                       for number, group in enumerate(plan_sample_runs(items, loaded))]
+        do_runs(sample_runs, check)
         gimp_done = time.monotonic()
-        for run in runs:
-            check_run(run, args.samples, stats, check)
+        check_samples(sample_runs, args.samples, stats, check)
         finished = time.monotonic()
 
         kinds = {}
@@ -537,17 +599,22 @@ def main():
         print("drawings (with files, .ggr files): " + ", ".join(
             "%s %d (%d, %d)" % (kind, *counts) for kind, counts in kinds.items()))
         files = sum(len(item.files) for item in items)
-        print("GIMP: %d run(s) (%s s), %d gradients loaded of %d files; %d gradients sampled, %d samples each, "
-              "%d samples compared, largest difference beyond the drawing's colours %.2g (allowed 1/255)"
-              % (len(runs), ", ".join("%.1f" % r["seconds"] for r in runs if "seconds" in r), stats["loaded"],
-                 files, stats["compared"], args.samples, stats["samples"], stats["largest"]))
+        def longest(group):
+            return max([r["seconds"] for r in group if "seconds" in r] or [0])
+        sampled = ", ".join("%s %d" % (kind, stats["compared " + kind])
+                            for kind in kinds if "compared " + kind in stats)
+        print("GIMP: %d gradients loaded of %d files in %d run(s), the longest %.1f s; %d gradients sampled (%s) "
+              "in %d run(s), the longest %.1f s, %d samples each, %d samples compared, largest difference beyond "
+              "the drawing's colours %.2g (allowed 1/255)"
+              % (stats["loaded"], files, len(runs), longest(runs), stats["compared"], sampled,
+                 len(sample_runs), longest(sample_runs), args.samples, stats["samples"], stats["largest"]))
         if stats["translucent"]:
             print("GIMP's samples are not premultiplied: %d translucent samples match the straight colours; "
                   "premultiplied they would be up to %.3f off" % (stats["translucent"],
                                                                    stats["premultiplied off by"]))
         if stats["unnamed"] or stats["renamed"]:
-            print("loaded but not sampled: %d with an empty name (GIMP's procedures refuse it), %d renamed by "
-                  "GIMP (a name that is not UTF-8)" % (stats["unnamed"], stats["renamed"]))
+            print("names GIMP's procedures cannot take: %d empty, %d not UTF-8 (GIMP renames them); sampled from "
+                  "their copies like the others" % (stats["unnamed"], stats["renamed"]))
         for note in dict.fromkeys(check.notes):
             print("note: " + note)
         print("time: %.1f s converting, %.1f s GIMP, %.1f s checking, %.1f s in all"

@@ -1,23 +1,35 @@
 """What a drawing's gradients paint, computed from the SVG file alone: an
 independent reference for the colours GIMP samples from the program's files.
 
-It reads the drawing as the README documents it (one element or attribute per
-line inside the definitions block, the two stop notations, with the choices it
-states: a child that is not a readable stop repeats the stop before it, black
-and opaque at 0 when it is the first; an rgb stop without stop-opacity is
-opaque; numbers as C's strtod and strtol read them, each text ending at its
-first NUL byte), then applies the SVG 1.1 gradient rules: each offset clamped
+It reads the drawing as the README documents it: one element or attribute per
+line inside the definitions block. A stop element with exactly three
+attributes, style and offset among them, keeps one of the two old notations
+when its style holds "rgb(" or has the fixed layout of
+"stop-color:#RRGGBB;stop-opacity:N" (bytes 0-11 and 18-31, whatever the six
+digits between hold); there numbers are read as C's strtod, strtol and sscanf
+read them, each text ending at its first NUL byte, and an rgb stop without
+stop-opacity is opaque. Every other stop element is read by SVG's rules:
+stop-color and stop-opacity from the style's declarations (the last valid one
+of each wins, case and "!important" aside), else from the attributes of those
+names, else black and 1; CSS colours (#rgb, #rgba, #rrggbb, #rrggbbaa, rgb()
+and rgba() with numbers or percentages, the named colours, transparent and the
+keywords, an icc-color() part ignored), clamped; the opacity clamped and
+multiplied by the colour's alpha; the offset a number or percentage, 0 when
+missing or invalid; numbers in CSS's grammar only. A child that is no stop
+element repeats the stop before it (black and opaque at 0 when it is the
+first). It then applies the SVG 1.1 gradient rules: each offset clamped
 to [0, 1] (NaN, which SVG does not know, as 0) and raised to the largest offset
 before it; before the first stop its colour, after the last stop its colour;
 where stops share a position the later one holds from there on; in between,
 red, green, blue and alpha each interpolated linearly (not premultiplied, as
 GIMP samples them). At a position that several stops share, a sample may also
-lie between two of them (see Painted.span). Colours and opacities are used as decoded, not clamped, as
-the program writes them.
+lie between two of them (see Painted.span). Colours and opacities are used as
+decoded (the old notations' are not clamped), as the program writes them.
 
 It knows nothing of segments or of the GGR format.
 """
 
+import bisect
 import math
 import re
 
@@ -218,35 +230,224 @@ def hex_pair(text):
 # --- Decoding one stop ---
 
 def decode_stop(element, previous):
-    stop = previous.copy()
-    if element.name != b"stop" or len(element.values) != 3:
-        return stop
+    """The stop a child of a gradient gives. Stops the two fixed notations
+    read as the drawing means keep those readings; every other stop is read
+    by SVG's rules, which never look at the stop before."""
+    if element.name != b"stop":
+        return previous.copy()
     style = element.first(b"style")
     offset = element.first(b"offset")
-    if style is None or offset is None:
-        return stop
-    rgb = style.find(b"rgb(")
-    if rgb >= 0:
-        start = rgb + 4
-        closing = style.find(b")")
-        colour = style[start:closing] if closing >= start else style[start:]
-        red, green, blue = scan_three_ints(colour)
-        stop.r, stop.g, stop.b = red / 255.0, green / 255.0, blue / 255.0
-        marker = style.find(b"stop-opacity:")
-        stop.opacity = 1.0
-        if marker >= 0:
-            text = style[marker + len(b"stop-opacity:"):]
-            stop.opacity = strtod(text[:-1] if text.endswith(b"%") else text)
-        text = offset[:-1] if offset.endswith(b"%") else offset
-        stop.offset = strtol_int32(text) / 100.0
-    elif len(style) >= 32:
-        stop.r = hex_pair(style[12:14]) / 255.0
-        stop.g = hex_pair(style[14:16]) / 255.0
-        stop.b = hex_pair(style[16:18]) / 255.0
-        text = style[32:]
-        stop.opacity = strtod(text[:-1] if text.endswith(b";") else text)
-        stop.offset = strtod(offset)
+    if len(element.values) == 3 and style is not None and offset is not None:
+        if b"rgb(" in style:
+            return _rgb_notation(style, offset)
+        if len(style) >= 32 and style[:12] == b"stop-color:#" and style[18:32] == b";stop-opacity:":
+            return _hex_notation(style, offset)
+    return svg_stop(element)
+
+
+def _rgb_notation(style, offset):
+    stop = Stop()
+    start = style.find(b"rgb(") + 4
+    closing = style.find(b")")
+    colour = style[start:closing] if closing >= start else style[start:]
+    red, green, blue = scan_three_ints(colour)
+    stop.r, stop.g, stop.b = red / 255.0, green / 255.0, blue / 255.0
+    marker = style.find(b"stop-opacity:")
+    if marker >= 0:
+        text = style[marker + len(b"stop-opacity:"):]
+        stop.opacity = strtod(text[:-1] if text.endswith(b"%") else text)
+    text = offset[:-1] if offset.endswith(b"%") else offset
+    stop.offset = strtol_int32(text) / 100.0
     return stop
+
+
+def _hex_notation(style, offset):
+    # Bytes 12-17 are read as digits whatever they hold ("g0" gives -16).
+    stop = Stop()
+    stop.r = hex_pair(style[12:14]) / 255.0
+    stop.g = hex_pair(style[14:16]) / 255.0
+    stop.b = hex_pair(style[16:18]) / 255.0
+    text = style[32:]
+    stop.opacity = strtod(text[:-1] if text.endswith(b";") else text)
+    stop.offset = strtod(offset)
+    return stop
+
+
+# --- SVG's rules ---
+
+_CSS_BLANKS = b" \t\n\r\f"
+_CSS_NUMBER = re.compile(rb"[+-]?(?:[0-9]+(?:\.[0-9]+)?|\.[0-9]+)(?:[eE][+-]?[0-9]+)?")
+_HEX_DIGITS = re.compile(rb"[0-9a-fA-F]+")
+_RGB = re.compile(rb"rgba?\((.*)\)", re.S | re.I)
+_IMPORTANT = re.compile(rb"![ \t\n\r\f]*important\Z", re.I)
+BLACK = (0.0, 0.0, 0.0, 1.0)
+
+# CSS Color 4's named colours: name and hexadecimal value, in pairs.
+_NAMES = """
+aliceblue f0f8ff  antiquewhite faebd7  aqua 00ffff  aquamarine 7fffd4  azure f0ffff
+beige f5f5dc  bisque ffe4c4  black 000000  blanchedalmond ffebcd  blue 0000ff
+blueviolet 8a2be2  brown a52a2a  burlywood deb887  cadetblue 5f9ea0  chartreuse 7fff00
+chocolate d2691e  coral ff7f50  cornflowerblue 6495ed  cornsilk fff8dc  crimson dc143c
+cyan 00ffff  darkblue 00008b  darkcyan 008b8b  darkgoldenrod b8860b  darkgray a9a9a9
+darkgreen 006400  darkgrey a9a9a9  darkkhaki bdb76b  darkmagenta 8b008b  darkolivegreen 556b2f
+darkorange ff8c00  darkorchid 9932cc  darkred 8b0000  darksalmon e9967a  darkseagreen 8fbc8f
+darkslateblue 483d8b  darkslategray 2f4f4f  darkslategrey 2f4f4f  darkturquoise 00ced1
+darkviolet 9400d3  deeppink ff1493  deepskyblue 00bfff  dimgray 696969  dimgrey 696969
+dodgerblue 1e90ff  firebrick b22222  floralwhite fffaf0  forestgreen 228b22  fuchsia ff00ff
+gainsboro dcdcdc  ghostwhite f8f8ff  gold ffd700  goldenrod daa520  gray 808080
+green 008000  greenyellow adff2f  grey 808080  honeydew f0fff0  hotpink ff69b4
+indianred cd5c5c  indigo 4b0082  ivory fffff0  khaki f0e68c  lavender e6e6fa
+lavenderblush fff0f5  lawngreen 7cfc00  lemonchiffon fffacd  lightblue add8e6
+lightcoral f08080  lightcyan e0ffff  lightgoldenrodyellow fafad2  lightgray d3d3d3
+lightgreen 90ee90  lightgrey d3d3d3  lightpink ffb6c1  lightsalmon ffa07a
+lightseagreen 20b2aa  lightskyblue 87cefa  lightslategray 778899  lightslategrey 778899
+lightsteelblue b0c4de  lightyellow ffffe0  lime 00ff00  limegreen 32cd32  linen faf0e6
+magenta ff00ff  maroon 800000  mediumaquamarine 66cdaa  mediumblue 0000cd
+mediumorchid ba55d3  mediumpurple 9370db  mediumseagreen 3cb371  mediumslateblue 7b68ee
+mediumspringgreen 00fa9a  mediumturquoise 48d1cc  mediumvioletred c71585
+midnightblue 191970  mintcream f5fffa  mistyrose ffe4e1  moccasin ffe4b5
+navajowhite ffdead  navy 000080  oldlace fdf5e6  olive 808000  olivedrab 6b8e23
+orange ffa500  orangered ff4500  orchid da70d6  palegoldenrod eee8aa  palegreen 98fb98
+paleturquoise afeeee  palevioletred db7093  papayawhip ffefd5  peachpuff ffdab9
+peru cd853f  pink ffc0cb  plum dda0dd  powderblue b0e0e6  purple 800080
+rebeccapurple 663399  red ff0000  rosybrown bc8f8f  royalblue 4169e1  saddlebrown 8b4513
+salmon fa8072  sandybrown f4a460  seagreen 2e8b57  seashell fff5ee  sienna a0522d
+silver c0c0c0  skyblue 87ceeb  slateblue 6a5acd  slategray 708090  slategrey 708090
+snow fffafa  springgreen 00ff7f  steelblue 4682b4  tan d2b48c  teal 008080
+thistle d8bfd8  tomato ff6347  turquoise 40e0d0  violet ee82ee  wheat f5deb3
+white ffffff  whitesmoke f5f5f5  yellow ffff00  yellowgreen 9acd32
+"""
+_WORDS = _NAMES.split()
+NAMED_COLOURS = {name.encode(): tuple(int(value[k:k + 2], 16) for k in (0, 2, 4))
+                 for name, value in zip(_WORDS[0::2], _WORDS[1::2])}
+
+
+def css_number(text):
+    """The value of a whole text in CSS's number grammar, else None."""
+    return float(text) if _CSS_NUMBER.fullmatch(text) else None
+
+
+def css_percentage(text):
+    """p of a text "p%", else None."""
+    return css_number(text[:-1]) if text.endswith(b"%") else None
+
+
+def _clamp(value, low, high):
+    return min(max(value, low), high)
+
+
+def _channel(text):
+    number = css_number(text)
+    if number is not None:
+        return _clamp(number, 0.0, 255.0) / 255.0
+    percentage = css_percentage(text)
+    return None if percentage is None else _clamp(percentage, 0.0, 100.0) / 100.0
+
+
+def _alpha(text):
+    number = css_number(text)
+    if number is not None:
+        return _clamp(number, 0.0, 1.0)
+    percentage = css_percentage(text)
+    return None if percentage is None else _clamp(percentage / 100.0, 0.0, 1.0)
+
+
+def css_colour(text):
+    """(r, g, b, alpha) of a trimmed colour value, each 0..1; None if invalid."""
+    lower = text.lower()
+    icc = lower.find(b"icc-color(")
+    if icc >= 0:
+        if not lower.endswith(b")") or icc == 0 or text[icc - 1:icc] not in _CSS_BLANKS:
+            return None
+        text = text[:icc].strip(_CSS_BLANKS)
+        lower = text.lower()
+    if text.startswith(b"#"):
+        digits = text[1:]
+        if len(digits) not in (3, 4, 6, 8) or not _HEX_DIGITS.fullmatch(digits):
+            return None
+        if len(digits) <= 4:
+            values = [int(d, 16) * 17 for d in (digits[k:k + 1] for k in range(len(digits)))]
+        else:
+            values = [int(digits[k:k + 2], 16) for k in range(0, len(digits), 2)]
+        alpha = values[3] / 255.0 if len(values) == 4 else 1.0
+        return (values[0] / 255.0, values[1] / 255.0, values[2] / 255.0, alpha)
+    function = _RGB.fullmatch(text)
+    if function:
+        arguments = [a.strip(_CSS_BLANKS) for a in function.group(1).split(b",")]
+        if len(arguments) not in (3, 4):
+            return None
+        channels = [_channel(a) for a in arguments[:3]]
+        alpha = _alpha(arguments[3]) if len(arguments) == 4 else 1.0
+        if None in channels or alpha is None:
+            return None
+        return (channels[0], channels[1], channels[2], alpha)
+    if lower in NAMED_COLOURS:
+        return tuple(v / 255.0 for v in NAMED_COLOURS[lower]) + (1.0,)
+    if lower == b"transparent":
+        return (0.0, 0.0, 0.0, 0.0)
+    if lower in (b"currentcolor", b"inherit", b"initial", b"unset"):
+        return BLACK
+    return None
+
+
+def css_opacity(text):
+    """An opacity value clamped to 0..1; None if invalid."""
+    if text.lower() in (b"inherit", b"initial", b"unset"):
+        return 1.0
+    return _alpha(text)
+
+
+def attribute_text(value):
+    """A record's value up to its first quote, trimmed."""
+    quote = value.find(b'"')
+    return (value if quote < 0 else value[:quote]).strip(_CSS_BLANKS)
+
+
+def style_declarations(style):
+    """{property: parsed value} of the style's last valid stop-color and
+    stop-opacity declarations."""
+    readers = {b"stop-color": css_colour, b"stop-opacity": css_opacity}
+    found = {}
+    for piece in style.split(b";"):
+        colon = piece.find(b":")
+        if colon < 0:
+            continue  # blank, or no declaration: ignored either way
+        name = piece[:colon].strip(_CSS_BLANKS).lower()
+        value = piece[colon + 1:].strip(_CSS_BLANKS)
+        important = _IMPORTANT.search(value)
+        if important:
+            value = value[:important.start()].strip(_CSS_BLANKS)
+        if name in readers:
+            parsed = readers[name](value)
+            if parsed is not None:
+                found[name] = parsed
+    return found
+
+
+def svg_stop(element):
+    style = element.first(b"style")
+    declared = style_declarations(attribute_text(style)) if style is not None else {}
+
+    def value(name, reader, initial):
+        if name in declared:
+            return declared[name]
+        attribute = element.first(name)
+        if attribute is None:
+            return initial
+        parsed = reader(attribute_text(attribute))
+        return initial if parsed is None else parsed
+
+    r, g, b, alpha = value(b"stop-color", css_colour, BLACK)
+    opacity = value(b"stop-opacity", css_opacity, 1.0)
+    offset = element.first(b"offset")
+    position = 0.0
+    if offset is not None:
+        text = attribute_text(offset)
+        position = css_number(text)
+        if position is None:
+            percentage = css_percentage(text)
+            position = 0.0 if percentage is None else percentage / 100.0
+    return Stop(r, g, b, opacity * alpha, position)
 
 
 # --- What the gradient paints (SVG 1.1) ---
@@ -273,11 +474,8 @@ class Painted:
 
     def after(self, x):
         """The colour at x and just after it: where stops share x, the last of them."""
-        last = None
-        for i, p in enumerate(self.positions):
-            if p <= x:
-                last = i
-        if last is None:
+        last = bisect.bisect_right(self.positions, x) - 1
+        if last < 0:
             return self.colours[0]
         if last == len(self.positions) - 1 or self.positions[last] == x:
             return self.colours[last]
@@ -285,14 +483,14 @@ class Painted:
 
     def before(self, x):
         """The colour just before x: where stops share x, the first of them."""
-        for j, p in enumerate(self.positions):
-            if p >= x:
-                if j == 0:
-                    return self.colours[0]
-                if p == x:
-                    return self.colours[j]
-                return self._between(j - 1, x)
-        return self.colours[-1]
+        j = bisect.bisect_left(self.positions, x)
+        if j == len(self.positions):
+            return self.colours[-1]
+        if j == 0:
+            return self.colours[0]
+        if self.positions[j] == x:
+            return self.colours[j]
+        return self._between(j - 1, x)
 
     def span(self, x, eps):
         """Per channel, the least and the largest value that a sample at x may
@@ -301,9 +499,15 @@ class Painted:
         sums of steps); where stops share a position, also the mean of each two
         neighbours among them (GIMP samples a segment of zero width, which they
         make, at its middle)."""
-        points = [x - eps, x, x + eps] + [p for p in self.positions if x - eps <= p <= x + eps]
-        colours = [self.before(p) for p in points] + [self.after(p) for p in points]
-        for i in range(len(self.positions) - 1):
-            if self.positions[i] == self.positions[i + 1] and x - eps <= self.positions[i] <= x + eps:
-                colours.append(tuple((a + b) / 2 for a, b in zip(self.colours[i], self.colours[i + 1])))
+        first = bisect.bisect_left(self.positions, x - eps)
+        end = bisect.bisect_right(self.positions, x + eps)
+        if first == end:
+            # No stop within: one straight piece, where before and after agree.
+            colours = [self.after(x - eps), self.after(x), self.after(x + eps)]
+        else:
+            points = [x - eps, x, x + eps] + self.positions[first:end]
+            colours = [self.before(p) for p in points] + [self.after(p) for p in points]
+            for i in range(first, end - 1):
+                if self.positions[i] == self.positions[i + 1]:
+                    colours.append(tuple((a + b) / 2 for a, b in zip(self.colours[i], self.colours[i + 1])))
         return [(min(c[k] for c in colours), max(c[k] for c in colours)) for k in range(4)]

@@ -235,8 +235,9 @@ class SandboxCase(unittest.TestCase):
     def run_args(self, *paths, argv0=None, **kwargs):
         return run(paths, argv0 or self.argv0, self.cwd, **kwargs)
 
-    def run_interactive(self, stdin, **kwargs):
-        return run([], self.argv0, self.cwd, stdin=stdin, **kwargs)
+    def run_interactive(self, stdin, options=(), **kwargs):
+        """The interactive mode: no paths among the arguments, only options."""
+        return run(list(options), self.argv0, self.cwd, stdin=stdin, **kwargs)
 
     def assertFolder(self, folder, expected):
         self.assertEqual(files_in(folder), expected)

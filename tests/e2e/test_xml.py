@@ -1,0 +1,70 @@
+"""--xml: drawings in any XML layout, and the same bytes as the line reading
+for drawings in the editor's layout."""
+
+import os
+import shutil
+
+from tintaro_run import (BANNER, ERROR_1, ERROR_2, ERROR_3, GRADIENTS_FILES, GRADIENTS_RUN, SandboxCase, created,
+                         files_in, fixture, listing, one_stop_file, write_bytes)
+
+ERROR_5 = b"ERROR nr. 5: Plik nie jest poprawnym plikiem XML (Not a well-formed XML file): "
+
+
+class XmlReadingTest(SandboxCase):
+
+    def test_editor_layout_gives_the_same_bytes_in_both_readings(self):
+        drawings = ["fade_band.svg", "stop_counts.svg", "odd_ids.svg", "no_gradients.svg",
+                    os.path.join(os.path.dirname(__file__), "..", "..", "examples", "sunset.svg")]
+        for drawing in drawings:
+            with self.subTest(os.path.basename(drawing)):
+                self.new_sandbox()
+                lines_out = self.run_args(fixture(drawing))
+                lines_files = files_in(self.program_dir)
+                self.new_sandbox()
+                self.assertEqual(self.run_args("--xml", fixture(drawing)), lines_out)
+                self.assertEqual(files_in(self.program_dir), lines_files)
+
+    def test_any_layout(self):
+        # One line, an entity, a comment in the block, attributes instead of
+        # styles, a gradient outside the block: ERROR nr. 2 by lines.
+        self.assertEqual(self.run_args(fixture("one_line.svg")), ERROR_2)
+        self.assertFolder(self.program_dir, {})
+        self.assertEqual(self.run_args("--xml", fixture("one_line.svg")), GRADIENTS_RUN)
+        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+
+    def test_every_gradient_anywhere(self):
+        # The second block and the gradient that only refers to another count
+        # as the document has them: the first is exported, the second has no stops.
+        self.assertEqual(self.run_args("--xml", fixture("gradients.svg")),
+                         listing((b"fade", 2), (b"band", 3), (b"late", 1))
+                         + created(b"fade") + created(b"band") + created(b"late"))
+        late = one_stop_file(b"late", b"0.000000 1.000000 0.000000 1.000000")
+        self.assertFolder(self.program_dir, dict(GRADIENTS_FILES, **{"late.ggr": late}))
+
+    def test_several_files_anywhere_among_them(self):
+        one_line, missing = fixture("one_line.svg"), os.path.join(self.root, "missing.svg")
+        out = self.run_args(one_line, missing, "--xml", fixture("no_gradients.svg"))
+        self.assertEqual(out, GRADIENTS_RUN + ERROR_1 + ERROR_3)
+        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+
+    def test_alone_it_asks_for_the_path(self):
+        out = self.run_interactive(os.fsencode(fixture("one_line.svg")) + b"\n", options=["--xml"])
+        self.assertEqual(out, BANNER + GRADIENTS_RUN)
+        self.assertFolder(self.cwd, GRADIENTS_FILES)
+        self.assertFolder(self.program_dir, {})
+
+    def test_a_file_named_like_the_option_is_a_drawing(self):
+        shutil.copy(fixture("fade_band.svg"), os.path.join(self.cwd, "--xml"))
+        self.assertEqual(self.run_args("--xml", fixture("one_line.svg")), GRADIENTS_RUN + ERROR_2)
+        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+
+    def test_not_well_formed_writes_nothing(self):
+        # Gradients before the fault are not written either.
+        broken = os.path.join(self.root, "broken.svg")
+        with open(fixture("one_line.svg"), "rb") as f:
+            data = f.read()
+        write_bytes(broken, data.replace(b"</g>", b"</h>"))
+        column = data.index(b"</g>") + 3  # counted from 1, at the name after "</"
+        self.assertEqual(self.run_args("--xml", broken, fixture("one_line.svg")),
+                         ERROR_5 + b"line 1, column %d: mismatched tag" % column + GRADIENTS_RUN)
+        self.assertFolder(self.program_dir, GRADIENTS_FILES)

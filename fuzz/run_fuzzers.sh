@@ -20,7 +20,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd) || exit 2
 seconds=$2
 shift 2
-targets=(fuzz_element_tree fuzz_stop_decoder fuzz_export_run)
+targets=(fuzz_element_tree fuzz_stop_decoder fuzz_export_run fuzz_xml_reading)
 
 for target in "${targets[@]}"; do
   if [ ! -x "$build/fuzz/$target" ]; then

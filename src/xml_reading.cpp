@@ -119,10 +119,10 @@ struct Parse {
     }
 
     static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
-        Guarded(data, [&](Gatherer& gatherer) { gatherer.Start(name, attributes); });
+        Guarded(data, [&](Gatherer& elements) { elements.Start(name, attributes); });
     }
     static void OnEnd(void* data, const XML_Char*) {
-        Guarded(data, [](Gatherer& gatherer) { gatherer.End(); });
+        Guarded(data, [](Gatherer& elements) { elements.End(); });
     }
 };
 

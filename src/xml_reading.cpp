@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -22,15 +23,19 @@ public:
 
     void Start(const XML_Char* name, const XML_Char** attributes) {
         std::size_t declared = Declare(attributes);
+        // An SVG element goes by its local name, so that svg:stop is a stop;
+        // any other keeps its name as written.
+        std::optional<std::string_view> local = SvgLocalName(name);
+        std::string_view shownName = local.value_or(name);
         std::size_t parentGradient = open_.empty() ? kNotAGradient : open_.back().gradient;
         if (parentGradient != kNotAGradient) {
             // A child element of a gradient, of any name and namespace.
-            Describe(root_.childs[parentGradient].childs.emplace_back(), name, attributes);
+            Describe(root_.childs[parentGradient].childs.emplace_back(), shownName, attributes);
         }
         std::size_t gradient = kNotAGradient;
-        if (IsSvgLinearGradient(name)) {
+        if (local == "linearGradient") {
             gradient = root_.childs.size();
-            Describe(root_.childs.emplace_back(), name, attributes);
+            Describe(root_.childs.emplace_back(), shownName, attributes);
         }
         open_.push_back({declared, gradient});
     }
@@ -75,18 +80,20 @@ private:
         return nullptr;
     }
 
-    bool IsSvgLinearGradient(std::string_view name) const {
+    // The local name of an element of the SVG namespace, or nothing. Without
+    // a prefix and without a default namespace (or with xmlns=""): a drawing
+    // that declares none.
+    std::optional<std::string_view> SvgLocalName(std::string_view name) const {
         std::size_t colon = name.find(':');
         std::string_view prefix = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
-        if (name.substr(prefix.empty() ? 0 : colon + 1) != "linearGradient") return false;
         const std::string* uri = NamespaceOf(prefix);
-        // Without a prefix and without a default namespace (or with xmlns=""):
-        // a drawing that declares none.
-        if (prefix.empty() && (uri == nullptr || uri->empty())) return true;
-        return uri != nullptr && *uri == kSvgNamespace;
+        bool svg = prefix.empty() ? uri == nullptr || uri->empty() || *uri == kSvgNamespace
+                                  : uri != nullptr && *uri == kSvgNamespace;
+        if (!svg) return std::nullopt;
+        return prefix.empty() ? name : name.substr(colon + 1);
     }
 
-    static void Describe(c_xml& element, const XML_Char* name, const XML_Char** attributes) {
+    static void Describe(c_xml& element, std::string_view name, const XML_Char** attributes) {
         element.name = name;
         for (const XML_Char** attribute = attributes; *attribute != nullptr; attribute += 2) {
             val& record = element.values.emplace_back(std::string_view());

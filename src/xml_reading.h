@@ -12,7 +12,8 @@ struct XmlGradients {
     // Every linearGradient of the SVG namespace, anywhere in the document,
     // with at least one child element, in document order; each with its
     // attributes as records (names as written, values as XML gives them) and
-    // its child elements with theirs.
+    // its child elements with theirs. Elements of the SVG namespace are named
+    // by their local name (svg:stop is stop), all others as written.
     c_xml root;
     // Empty for a well-formed document, else "line L, column C: " and the
     // parser's message; root is then of no use.

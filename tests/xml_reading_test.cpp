@@ -72,10 +72,10 @@ TEST(XmlReading, Layouts) {
              "<linearGradient id=\"&#97;\"><stop offset=\"&z;\" style=\"stop-color:&white;\"/></linearGradient>"
              "<linearGradient id=\"b\"><stop offset=\"&#x31;\"/></linearGradient></svg>",
          kAB},
-        {"prefixed elements, names as written",
+        {"prefixed elements: SVG's by their local names",
          "<s:svg xmlns:s=\"http://www.w3.org/2000/svg\"><s:defs><s:linearGradient id=\"a\"><s:stop offset=\"0\"/>"
          "</s:linearGradient></s:defs></s:svg>",
-         "s:linearGradient[id=a]{s:stop[offset=0]}"},
+         "linearGradient[id=a]{stop[offset=0]}"},
         {"no namespace declared", "<svg><linearGradient id=\"a\"><stop/></linearGradient></svg>",
          "linearGradient[id=a]{stop[]}"},
         {"other namespaces not gradients, but children",

@@ -7,6 +7,11 @@ instead of style, declarations with !important, icc-color and other
 properties), plus a fixed set of random gradients. Each drawing is in the line
 layout the program reads, with ids unique over all generated drawings.
 
+xml_generated() gives drawings in layouts only --xml reads (on one line,
+minified, svg: prefixes and other namespaces, entities, gradients in groups
+and inside gradients, UTF-16 and ISO-8859-1, and files that are not
+well-formed XML).
+
     python3 drawings.py FOLDER     writes them there, for a look by hand
 """
 
@@ -257,10 +262,140 @@ def generated():
     return result
 
 
+SVG_ROOT = b'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="8" height="8">'
+
+
+def _xml_cases():
+    """(drawing name, note, SVG bytes) of the drawings in XML layouts; ids
+    start with "t10x-"."""
+    yield "one-line", "a whole drawing on one line: attributes in any order and quotes, tags closed on their line", (
+        b'<?xml version="1.0" encoding="UTF-8"?>' + SVG_ROOT + b'<defs id="defs1">'
+        # The fixed notations: three records, whatever their order.
+        b'<linearGradient id="t10x-one-line-fixed" x1="0"><stop offset="0" id="s" '
+        b'style="stop-color:#ff8000;stop-opacity:1;"/><stop id="s" style=\'stop-color:rgb(0,0,128);'
+        b'stop-opacity:0.25\' offset=\'100%\'></stop></linearGradient>'
+        b'<linearGradient id="t10x-one-line-svg"><stop offset=".2" stop-color="#0f0"/>'
+        b'<stop stop-opacity="50%" offset="40%" style="stop-color:red"/><stop offset="0.9" '
+        b'style="stop-color:#00f;stop-opacity:1" id="s" class="c"/></linearGradient>'
+        # Comments, text, CDATA and PIs among the stops are no children.
+        b'<linearGradient id="t10x-one-line-mixed"> text <!-- <stop offset="0.5"/> -->'
+        b'<stop offset="0" stop-color="yellow"/><![CDATA[<stop offset="0.5" stop-color="red"/>]]>'
+        b'<?pi <stop/>?><desc>not a stop</desc><stop offset="1" stop-color="teal"/></linearGradient>'
+        # Only a reference to another gradient: nothing to export.
+        b'<linearGradient id="t10x-one-line-href" xlink:href="#t10x-one-line-svg"/>'
+        b'<linearGradient id="t10x-one-line-empty"> <!-- no child element --> </linearGradient>'
+        b'</defs><rect width="8" height="8" style="fill:url(#t10x-one-line-fixed)"/></svg>')
+    yield "minified", "minified: no blanks anywhere, several defs blocks, gradients outside defs and in nested svg", (
+        SVG_ROOT + b'<defs><linearGradient id="t10x-minified-a"><stop offset="0" stop-color="#123"/>'
+        b'<stop offset="1" stop-color="#456789"/></linearGradient></defs><rect width="8" height="8"/>'
+        b'<defs><linearGradient id="t10x-minified-b"><stop offset="0.3" stop-color="rgba(10%,20%,30%,0.4)"/>'
+        b'</linearGradient></defs><linearGradient id="t10x-minified-c"><stop offset="1" '
+        b'style="stop-color:white;stop-opacity:0.5"/><stop offset="0" stop-color="black"/></linearGradient>'
+        b'<svg><defs><linearGradient id="t10x-minified-d"><stop offset="0" stop-color="navy"/><stop '
+        b'offset="0.5" stop-color="gold"/><stop offset="0.5" stop-color="red"/></linearGradient></defs></svg>'
+        b'</svg>')
+    yield "namespaces", "svg: and other prefixes, default namespaces declared and undeclared, undeclared prefixes", (
+        b'<?xml version="1.0"?><svg:svg xmlns:svg="http://www.w3.org/2000/svg" '
+        b'xmlns:ink="http://www.inkscape.org/namespaces/inkscape"><svg:defs>'
+        # A child named svg:stop is not named "stop": it repeats the stop before it.
+        b'<svg:linearGradient id="t10x-namespaces-prefixed"><svg:stop offset="0.5" stop-color="red"/>'
+        b'<stop offset="0.25" stop-color="lime"/><svg:stop offset="1" stop-color="blue"/>'
+        b'<stop xmlns="http://www.w3.org/2000/svg" offset="1" stop-color="blue"/></svg:linearGradient>'
+        # No default namespace declared: SVG's.
+        b'<linearGradient id="t10x-namespaces-no-default"><stop offset="0" stop-color="#f0f"/>'
+        b'<stop offset="1" stop-color="#0ff"/></linearGradient>'
+        b'<p:linearGradient xmlns:p="http://www.w3.org/2000/svg" id="t10x-namespaces-own-prefix">'
+        b'<ink:stop offset="1" stop-color="red"/><stop offset="0.6" stop-color="#808080"/></p:linearGradient>'
+        # Not SVG's: an undeclared prefix, another namespace, a rebound prefix, another case.
+        b'<sodipodi:linearGradient id="t10x-namespaces-undeclared"><stop offset="0"/></sodipodi:linearGradient>'
+        b'<ink:linearGradient id="t10x-namespaces-inkscape"><stop offset="0"/></ink:linearGradient>'
+        b'<svg:g xmlns:svg="http://example.com/not-svg"><svg:linearGradient id="t10x-namespaces-rebound">'
+        b'<stop offset="0"/></svg:linearGradient></svg:g>'
+        b'<linearGradient xmlns="HTTP://www.w3.org/2000/svg" id="t10x-namespaces-case"><stop offset="0"/>'
+        b'</linearGradient><LinearGradient id="t10x-namespaces-name-case"><stop offset="0"/></LinearGradient>'
+        b'<linearGradient xmlns="http://example.com/other" id="t10x-namespaces-other"><stop offset="0"/>'
+        # xmlns="" takes the other default namespace back: SVG's again.
+        b'<linearGradient xmlns="" id="t10x-namespaces-undeclared-default"><stop offset="0.1" '
+        b'stop-color="maroon"/><stop offset="0.9" stop-color="olive"/></linearGradient></linearGradient>'
+        b'</svg:defs><g xmlns="http://www.w3.org/2000/svg"><linearGradient id="t10x-namespaces-default">'
+        b'<stop offset="0" stop-color="silver"/><stop offset="1" stop-color="purple" stop-opacity="0.3"/>'
+        b'</linearGradient></g></svg:svg>')
+    yield "entities", "entities and character references in values, stops out of an entity, blanks normalised", (
+        b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<!DOCTYPE svg [\n'
+        b'  <!ENTITY red "#ff0000">\n  <!ENTITY half "0.5">\n'
+        b'  <!ENTITY editor "stop-color:#00ff00;stop-opacity:0.75">\n'
+        b'  <!ENTITY stops "<stop offset=\'0\' stop-color=\'teal\'/><stop offset=\'1\' stop-color=\'navy\'/>">\n'
+        b']>\n' + SVG_ROOT + b'\n<defs>\n'
+        b'<linearGradient id="t10x-entities-values">\n'
+        b'  <stop style="stop-color:&red;;stop-opacity:1" offset="0" id="s"/>\n'
+        # After the entity, the fixed layout: read at its fixed positions.
+        b'  <stop style="&editor;;" offset="&half;" id="s"/>\n'
+        b'  <stop style="stop-color:&#x23;0000ff;stop-opacity:&#49;" offset="&#9;0.75&#10;" id="s"/>\n'
+        # A value is read up to its first quote: "red" without the rest.
+        b'  <stop style="stop-color:red&quot;;stop-opacity:0.2" offset="1" class="c"/>\n'
+        b'</linearGradient>\n'
+        b'<linearGradient id="t10x-entities-&amp;-&lt;&gt;-&#xe9;">&stops;</linearGradient>\n'
+        # Line ends and tabs in a value become blanks, character references stay.
+        b'<linearGradient id="t10x-entities-blanks"><stop offset=" 0.2\n" style="stop-color:\n yellow;\t'
+        b'stop-opacity:\r\n0.6"/><stop offset="80%" style="stop-color:&#10;rgb(10,&#9;20,30)"/></linearGradient>\n'
+        b'</defs>\n</svg>\n')
+    yield "defaults", "attributes that the internal DTD gives a default value: an id and a stop-color", (
+        b'<?xml version="1.0"?>\n<!DOCTYPE svg [\n<!ATTLIST stop stop-color CDATA "#ff8000">\n'
+        b'<!ATTLIST linearGradient id CDATA "t10x-defaults-from-dtd">\n]>\n' + SVG_ROOT +
+        b'<linearGradient><stop offset="0"/><stop offset="1" stop-color="blue"/></linearGradient></svg>\n')
+    yield "groups", "gradients in groups, inside a gradient's children and a stop, ids that repeat or lack", (
+        SVG_ROOT + b'<defs><linearGradient id="t10x-groups-twice"><stop offset="0" stop-color="red"/>'
+        b'</linearGradient></defs><g id="layer1"><g><linearGradient id="t10x-groups-in-group">'
+        b'<stop offset="0" stop-color="#fa0"/><stop offset="1" stop-color="#0af"/></linearGradient></g>'
+        # The inner gradient is a child of the outer (it repeats the stop before it) and a gradient too.
+        b'<linearGradient id="t10x-groups-outer"><stop offset="0.3" stop-color="#808000"/>'
+        b'<linearGradient id="t10x-groups-inner"><stop offset="0" stop-color="#800080"/>'
+        b'<stop offset="1" stop-color="#008080"/></linearGradient><stop offset="1" stop-color="#ffffff"/>'
+        b'</linearGradient>'
+        # A gradient inside a stop: not a child of the outer gradient, a gradient of its own.
+        b'<linearGradient id="t10x-groups-around-stop"><stop offset="0.4" stop-color="#204060">'
+        b'<linearGradient id="t10x-groups-in-stop"><stop offset="0.7" stop-color="coral"/></linearGradient>'
+        b'</stop></linearGradient>'
+        b'<linearGradient xml:id="t10x-groups-xml-id"><stop offset="0"/></linearGradient>'
+        b'<linearGradient><stop offset="0"/></linearGradient></g>'
+        # The later gradient of an id replaces the earlier one; one without children does not.
+        b'<linearGradient id="t10x-groups-twice"><stop offset="0" stop-color="blue"/>'
+        b'<stop offset="1" stop-color="lime"/></linearGradient>'
+        b'<linearGradient id="t10x-groups-twice"/></svg>')
+    text = ('<?xml version="1.0" encoding="UTF-16"?>\n' + SVG_ROOT.decode() + '<defs>'
+            '<linearGradient id="t10x-utf16-d\u00e9grad\u00e9-\u017c\u00f3\u0142\u0107-\u6e10\u53d8">'
+            '<stop style="stop-color:#ff8000;stop-opacity:1;" offset="0" id="s"/>'
+            '<stop offset="1" stop-color="rebeccapurple"/></linearGradient></defs></svg>\n')
+    yield "utf16le", "UTF-16 little-endian with a byte-order mark, an id beyond ASCII", (
+        b"\xff\xfe" + text.encode("utf-16-le"))
+    yield "utf16be", "UTF-16 big-endian without a byte-order mark", text.replace("utf16", "utf16be").encode(
+        "utf-16-be")
+    yield "latin1", "ISO-8859-1: the id reaches the Name line in UTF-8", (
+        b'<?xml version="1.0" encoding="ISO-8859-1"?>' + SVG_ROOT + b'<linearGradient id="t10x-latin1-caf\xe9">'
+        b'<stop offset="0" stop-color="#c0ffee"/><stop offset="1" style="stop-color:#bad;stop-opacity:.5"/>'
+        b'</linearGradient></svg>')
+    yield "bom", "UTF-8 with a byte-order mark, no XML declaration", (
+        b"\xef\xbb\xbf" + SVG_ROOT + b'<linearGradient id="t10x-bom-\xc5\x82"><stop offset="0.5" '
+        b'stop-color="#abc"/></linearGradient></svg>')
+    # Nothing is written for these, not even the gradients before the fault.
+    good = b'<linearGradient id="t10x-bad-before"><stop offset="0" stop-color="red"/></linearGradient>'
+    yield "bad-mismatched", "not well-formed: a mismatched tag", SVG_ROOT + good + b"<g></svg>"
+    yield "bad-entity", "not well-formed: an undefined entity", SVG_ROOT + good + b'<rect id="&nope;"/></svg>'
+    yield "bad-two-roots", "not well-formed: a second root element", SVG_ROOT + good + b"</svg><svg/>"
+    yield "bad-encoding", "an encoding expat does not know (Python's expat would read it)", (
+        b'<?xml version="1.0" encoding="windows-1252"?>' + SVG_ROOT + good + b"</svg>")
+
+
+def xml_generated():
+    """[(file name, svg bytes, compare samples, note)] of the drawings only
+    --xml reads."""
+    return [("xml-" + name + ".svg", data, True, note) for name, note, data in _xml_cases()]
+
+
 if __name__ == "__main__":
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
-    for file_name, data, _, note in generated():
+    for file_name, data, _, note in generated() + xml_generated():
         with open(os.path.join(folder, file_name), "wb") as f:
             f.write(data)
         print(file_name + ": " + note)

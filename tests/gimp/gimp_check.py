@@ -8,9 +8,15 @@
    the generated drawings of drawings.py, and the SVG files with a
    linearGradient that Debian's GIMP installs under /usr/share/gimp/2.0 (all of
    them; --real N takes N evenly spaced ones of the sorted list, for a quicker
-   run). Each drawing gets a folder of its own: gradient ids repeat across
-   drawings. The program runs under a fake argv[0] inside that folder (it
-   writes beside argv[0]).
+   run). Then, with --xml, all of them again, the generated drawings in XML
+   layouts only --xml reads, and the SVG files with a linearGradient that
+   Debian's Inkscape installs under /usr/share/inkscape (--real N takes N of
+   them too). Each conversion gets a folder of its own: gradient ids repeat
+   across drawings. The program runs under a fake argv[0] inside that folder
+   (it writes beside argv[0]), many side by side. Every gradient the
+   reference finds in the drawing (by the reading the program used) must be
+   written, and only those; with --xml a file the reference finds not
+   well-formed must give ERROR nr. 5 and no file, and no other file may.
 2. GIMP 2.10 (gimp-console-2.10, headless) loads every file as written, in
    runs of at most RUN_FILES files. Each run has a throwaway world: its own
    HOME, XDG folders, GIMP2_DIRECTORY and TMPDIR, a gimprc whose gradient-path
@@ -22,7 +28,9 @@
    marked as not compared, whose gradient has finite colours in the reference,
    is loaded again from a copy whose Name line is replaced by a name of its
    own (GIMP renames a second gradient of a name, and a thousand real drawings
-   share their ids), and GIMP's uniform samples of it are taken.
+   share their ids), and GIMP's uniform samples of it are taken. Files with
+   the same lines after the Name line share one copy: GIMP's samples depend on
+   those lines alone. Each file's samples are compared with its own drawing.
 4. It fails when GIMP refuses a file (the refusal on GIMP's console names
    it), skips one, or loads fewer gradients than files, when a segment count
    differs from the file's, and when a sample differs by more than 1/255 from
@@ -36,6 +44,7 @@ premultiplied values would differ).
 """
 
 import argparse
+import collections
 import concurrent.futures
 import functools
 import glob
@@ -58,6 +67,7 @@ import reference  # noqa: E402
 REPO = os.path.dirname(os.path.dirname(HERE))
 GIMP = "gimp-console-2.10"
 REAL_ROOT = "/usr/share/gimp/2.0"
+INKSCAPE_ROOT = "/usr/share/inkscape"
 SCRIPT_FU = ["/usr/lib/gimp/2.0/plug-ins/script-fu", "/usr/lib/*/gimp/2.0/plug-ins/script-fu"]
 SCRIPT_FU_INIT = "/usr/share/gimp/2.0/scripts/*.init"
 TOLERANCE = 1 / 255
@@ -69,6 +79,7 @@ SHOWN_FAILURES = 200
 GIMP_TIMEOUT = 600
 PROCESSORS = len(os.sched_getaffinity(0))
 CREATED = b"Utworzono plik o nazwie (Create file with name): "
+NOT_WELL_FORMED = b"ERROR nr. 5"
 
 SCRIPT = r"""
 (let* ((builtin (map string->symbol (cadr (gimp-gradients-get-list ""))))
@@ -98,8 +109,11 @@ SCRIPT = r"""
 
 
 class Drawing:
-    def __init__(self, label, path, kind, compare, note=""):
+    def __init__(self, label, path, kind, compare, note="", xml=False):
         self.label, self.path, self.kind, self.compare, self.note = label, path, kind, compare, note
+        self.xml = xml  # converted with --xml
+        if xml:
+            self.label, self.kind = "--xml " + label, kind + " --xml"
         self.folder = None
         self.files = []  # GGRFile
         self.console = b""
@@ -119,6 +133,8 @@ class GGRFile:
         except UnicodeDecodeError:
             self.name = None  # GIMP renames it; matched by count only
         self.count = int(lines[2]) if len(lines) > 2 and lines[2].isdigit() else None
+        self.body = b"\n".join(lines[2:])  # all that GIMP's samples depend on
+        self.sharing = [self]  # for the copy to sample: the files of this body
         self.base = os.path.basename(path)
         self.original = None  # for a copy to sample: the program's file
 
@@ -150,9 +166,9 @@ class Check:
             print("FAIL: " + text, flush=True)
 
 
-def real_drawings(count):
+def real_drawings(root, count):
     paths = []
-    for path in sorted(glob.glob(os.path.join(REAL_ROOT, "**", "*.svg"), recursive=True)):
+    for path in sorted(glob.glob(os.path.join(root, "**", "*.svg"), recursive=True)):
         with open(path, "rb") as f:
             if b"linearGradient" in f.read():
                 paths.append(path)
@@ -162,32 +178,53 @@ def real_drawings(count):
 
 
 def collect(work, real_count):
+    """The drawings to convert, in the default reading, then with --xml; and
+    the number of real drawings under each root."""
     items = [Drawing("examples/sunset.svg", os.path.join(REPO, "examples", "sunset.svg"), "example", True)]
     for path in sorted(glob.glob(os.path.join(REPO, "tests", "fixtures", "*.svg"))):
         items.append(Drawing(os.path.relpath(path, REPO), path, "fixture", True))
     generated = os.path.join(work, "generated")
     os.mkdir(generated)
-    for name, data, compare, note in drawings.generated():
-        path = os.path.join(generated, name)
-        with open(path, "wb") as f:
-            f.write(data)
-        items.append(Drawing("generated/" + name, path, "generated", compare, note))
-    reals = real_drawings(real_count)
+    xml_only = []
+    for sets, into in ((drawings.generated(), items), (drawings.xml_generated(), xml_only)):
+        for name, data, compare, note in sets:
+            path = os.path.join(generated, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            into.append(Drawing("generated/" + name, path, "generated", compare, note))
+    reals = real_drawings(REAL_ROOT, real_count)
     for path in reals:
         items.append(Drawing(os.path.relpath(path, REAL_ROOT), path, "real", True))
-    return items, len(reals)
+    both = [Drawing(item.label, item.path, item.kind, item.compare, item.note, xml=True)
+            for item in items + xml_only]
+    inkscape = real_drawings(INKSCAPE_ROOT, real_count)
+    for path in inkscape:
+        both.append(Drawing(os.path.relpath(path, INKSCAPE_ROOT), path, "inkscape", True, xml=True))
+    return items + both, {REAL_ROOT: len(reals), INKSCAPE_ROOT: len(inkscape)}
+
+
+def run_program(program, item):
+    """The program's run on one drawing, in the drawing's folder; None when
+    it did not finish in time."""
+    options = ["--xml"] if item.xml else []
+    try:
+        return subprocess.run([os.path.join(item.folder, "tintaro")] + options + [item.path], executable=program,
+                              cwd=item.folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, start_new_session=True, timeout=PROGRAM_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return None
 
 
 def convert(program, items, work, check):
-    """Runs the program once per drawing, in a folder of its own."""
+    """Runs the program once per drawing, in a folder of its own, as many
+    runs at once as there are processors."""
     for number, item in enumerate(items):
         item.folder = os.path.join(work, "out", "%04d" % number)
         os.makedirs(item.folder)
-        try:
-            result = subprocess.run([os.path.join(item.folder, "tintaro"), item.path], executable=program,
-                                    cwd=item.folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE, start_new_session=True, timeout=PROGRAM_TIMEOUT)
-        except subprocess.TimeoutExpired:
+    with concurrent.futures.ThreadPoolExecutor(PROCESSORS) as pool:
+        results = list(pool.map(functools.partial(run_program, program), items))
+    for item, result in zip(items, results):
+        if result is None:
             check.fail("%s: the program did not finish within %d s" % (item.label, PROGRAM_TIMEOUT))
             continue
         item.console = result.stdout
@@ -202,16 +239,38 @@ def convert(program, items, work, check):
             path = os.path.join(item.folder, name)
             with open(path, "rb") as f:
                 item.files.append(GGRFile(item, path, f.read()))
-        named = {f.name_bytes for f in item.files}
+        # A message names the id, followed by the file's name in brackets
+        # where that is not the id's (earlier builds gave the id alone).
+        held = set()
         for f in item.files:
-            if f.name_bytes is None or f.name_bytes not in created:
+            if f.name_bytes is None:
+                forms = set()
+            elif os.fsencode(f.base) == f.name_bytes + b".ggr":
+                forms = {f.name_bytes}
+            else:
+                forms = {f.name_bytes, f.name_bytes + b" (" + os.fsencode(f.base) + b")"}
+            if not forms & set(created):
                 check.fail("%s: a file with no created message for it: %s" % (item.label, f.base))
-        for gradient_id in set(created) - named:
-            check.fail("%s: created %r, but no file holds it" % (item.label, gradient_id))
+            held |= forms
+        for message in set(created) - held:
+            check.fail("%s: created %r, but no file holds it" % (item.label, message))
+        with open(item.path, "rb") as f:
+            data = f.read()
+        found = reference.xml_gradients(data) if item.xml else reference.gradients(data)
+        if found is None:
+            if NOT_WELL_FORMED not in result.stdout or item.files:
+                check.fail("%s: the reference finds the file not well-formed, the program said %r and wrote %d "
+                           "file(s)" % (item.label, result.stdout[-200:], len(item.files)))
+            continue
+        if NOT_WELL_FORMED in result.stdout:
+            check.fail("%s: the program said %r, but the reference reads the file"
+                       % (item.label, result.stdout[result.stdout.index(NOT_WELL_FORMED):][:200]))
+        told = {message.rsplit(b" (", 1)[0] if message.endswith(b".ggr)") else message for message in created}
+        for gradient_id in sorted(set(found) - told - set(created)):
+            check.fail("%s: the reference has the gradient %r, the program created no file for it"
+                       % (item.label, gradient_id))
         if item.compare:
-            data = open(item.path, "rb").read()
-            item.painted = {gradient_id: reference.Painted(stops)
-                            for gradient_id, stops in reference.gradients(data).items()}
+            item.painted = {gradient_id: reference.Painted(stops) for gradient_id, stops in found.items()}
             for f in item.files:
                 if f.name_bytes not in item.painted:
                     check.fail("%s: %s holds a gradient the reference does not know" % (item.label, f.where()))
@@ -237,10 +296,21 @@ def plan_load_runs(items):
 
 def plan_sample_runs(items, loaded):
     """The loaded files of the compared drawings whose gradients have finite
-    colours, in runs of SAMPLE_RUN_FILES (runs go side by side)."""
+    colours, one for each body (segment lines) they have: GIMP's samples
+    depend on nothing else, and the 16,000 files of a run have only about 600
+    bodies. In as many runs as there are processors, of at most
+    SAMPLE_RUN_FILES (runs go side by side)."""
     sampled = [f for item in items if item.compare for f in item.files
                if f in loaded and f.name_bytes in item.painted and item.painted[f.name_bytes].finite()]
-    return [sampled[k:k + SAMPLE_RUN_FILES] for k in range(0, len(sampled), SAMPLE_RUN_FILES)]
+    bodies = {}
+    for f in sampled:
+        bodies.setdefault(f.body, []).append(f)
+    firsts = []
+    for files in bodies.values():
+        files[0].sharing = files
+        firsts.append(files[0])
+    size = min(SAMPLE_RUN_FILES, max(1, -(-len(firsts) // PROCESSORS)))
+    return [firsts[k:k + size] for k in range(0, len(firsts), size)]
 
 
 def scheme_string(body):
@@ -404,7 +474,12 @@ def scan_console(run, files, check):
     return refused
 
 
-def compare_samples(f, painted, samples, count, stats, check):
+def compare_samples(painted, samples, count):
+    """GIMP's samples against the colours the drawing paints: the largest
+    difference beyond them, the translucent samples and how far premultiplied
+    ones would be off, and the text of a failure, None when all are within
+    1/255."""
+    result = {"largest": 0.0, "translucent": 0, "premultiplied off by": 0.0, "failure": None}
     bad = []
     for k in range(count):
         x = k / (count - 1)
@@ -414,24 +489,24 @@ def compare_samples(f, painted, samples, count, stats, check):
         for value, (low, high) in zip(sample, span):
             # A NaN sample compares as within any bounds: count it as off.
             worst = max(worst, low - value, value - high) if value == value else math.inf
-        stats["samples"] += 1
-        stats["largest"] = max(stats["largest"], worst)
+        result["largest"] = max(result["largest"], worst)
         if worst > TOLERANCE + 1e-12:
             bad.append((k, x, sample, span))
         # Premultiplied samples would be the straight colour times alpha.
         straight = painted.after(x)
         alpha = straight[3]
         if 0 <= alpha < 0.99 and max(abs(c) for c in straight[:3]) > 0.1:
-            stats["translucent"] += 1
-            stats["premultiplied off by"] = max(stats["premultiplied off by"],
-                                                max(abs(s - c * alpha) for s, c in zip(sample[:3], straight[:3])))
+            result["translucent"] += 1
+            result["premultiplied off by"] = max(result["premultiplied off by"],
+                                                 max(abs(s - c * alpha) for s, c in zip(sample[:3], straight[:3])))
     if bad:
         k, x, sample, span = bad[0]
-        check.fail("%s: %d of %d samples differ by more than 1/255 from the drawing's colours; the first, "
-                   "sample %d at %.6f: GIMP %s, the drawing %s" % (
-                       f.where(), len(bad), count, k, x, "(%s)" % ", ".join("%.6f" % v for v in sample),
-                       "(%s)" % ", ".join("%.6f" % low if low == high else "%.6f..%.6f" % (low, high)
-                                          for low, high in span)))
+        result["failure"] = ("%d of %d samples differ by more than 1/255 from the drawing's colours; the first, "
+                             "sample %d at %.6f: GIMP %s, the drawing %s" % (
+                                 len(bad), count, k, x, "(%s)" % ", ".join("%.6f" % v for v in sample),
+                                 "(%s)" % ", ".join("%.6f" % low if low == high else "%.6f..%.6f" % (low, high)
+                                                    for low, high in span)))
+    return result
 
 
 def check_load_run(run, stats, check):
@@ -485,8 +560,12 @@ def check_load_run(run, stats, check):
             check.fail("GIMP run %d loaded %d gradients named %r from %d files"
                        % (run["number"], len(entries), name, len(named)))
             continue
-        # The segment counts, as sets when several files share the name.
-        if sorted(e["segments"] for e in entries) != sorted(f.count if name else -1 for f in named):
+        # The segment counts, as sets when several files share the name. GIMP's
+        # procedures cannot take the name "" (its count is not asked: -1), but a
+        # second gradient of that name is " #1", whose count is.
+        asked = collections.Counter(e["segments"] for e in entries if e["name"] != "")
+        unasked = [e for e in entries if e["name"] == ""]
+        if asked - collections.Counter(f.count for f in named) or any(e["segments"] != -1 for e in unasked):
             check.fail("GIMP has %s segments for the files named %r, the files say %s: %s" % (
                 sorted(e["segments"] for e in entries), name, sorted(f.count for f in named),
                 ", ".join(f.where() for f in named[:5])))
@@ -499,7 +578,7 @@ def check_load_run(run, stats, check):
 
 def check_sample_run(run, samples, stats, check):
     """The copies: each loaded, with its segments, and its samples within
-    1/255 of the reference's colours."""
+    1/255 of the reference's colours for every file of its body."""
     refused = scan_console(run, run["copies"], check)
     loaded = read_result(run, check)
     if loaded is None:
@@ -509,20 +588,38 @@ def check_sample_run(run, samples, stats, check):
         if f in refused:
             continue
         entry = by_name.get(f.name)
+        where = f.where()
+        if len(f.original.sharing) > 1:
+            where += " (and %d other files of that body)" % (len(f.original.sharing) - 1)
         if entry is None:
-            check.fail("GIMP did not load %s and gave no reason" % f.where())
+            check.fail("GIMP did not load %s and gave no reason" % where)
             continue
         if entry["segments"] != f.count:
-            check.fail("%s: GIMP has %d segments, the file says %s" % (f.where(), entry["segments"], f.count))
+            check.fail("%s: GIMP has %d segments, the file says %s" % (where, entry["segments"], f.count))
             continue
         if entry["samples"] is None or len(entry["samples"]) != 4 * samples:
             check.fail("%s: GIMP gave %s values for %d samples"
-                       % (f.where(), len(entry["samples"] or []), samples))
+                       % (where, len(entry["samples"] or []), samples))
             continue
-        stats["compared"] += 1
-        stats["compared " + f.drawing.kind] = stats.get("compared " + f.drawing.kind, 0) + 1
-        painted = f.drawing.painted[f.original.name_bytes]
-        compare_samples(f, painted, entry["samples"], samples, stats, check)
+        # Each file against its own drawing's colours: drawings that paint the
+        # same colours get the same answer.
+        answers = {}
+        for original in f.original.sharing:
+            painted = original.drawing.painted[original.name_bytes]
+            key = (tuple(painted.positions), tuple(painted.colours))
+            if key not in answers:
+                answers[key] = compare_samples(painted, entry["samples"], samples)
+            answer = answers[key]
+            kind = "compared " + original.drawing.kind
+            stats["compared"] += 1
+            stats[kind] = stats.get(kind, 0) + 1
+            stats["samples"] += samples
+            stats["translucent"] += answer["translucent"]
+            for largest in ("largest", "premultiplied off by"):
+                stats[largest] = max(stats[largest], answer[largest])
+            if answer["failure"]:
+                shown = os.fsencode(os.path.relpath(f.path, WORK[0])).decode("utf-8", "replace")
+                check.fail("%s, sampled as %s: %s" % (original.where(), shown, answer["failure"]))
 
 
 SAMPLE_RUNS = []  # for the workers, which fork from the main process
@@ -537,7 +634,7 @@ def _check_sample_run(samples, number):
 
 def check_samples(runs, samples, stats, check):
     """check_sample_run for each run, in one process a processor: comparing
-    seven million samples in Python takes more than a minute."""
+    a million samples in Python takes seconds."""
     SAMPLE_RUNS[:] = runs
     context = multiprocessing.get_context("fork")
     with concurrent.futures.ProcessPoolExecutor(PROCESSORS, mp_context=context) as pool:
@@ -570,9 +667,10 @@ def main():
     check = Check()
     started = time.monotonic()
     try:
-        items, real_count = collect(work, args.real)
-        if real_count == 0:
-            check.fail("no SVG file with a linearGradient under %s: is Debian's gimp-data installed?" % REAL_ROOT)
+        items, real_counts = collect(work, args.real)
+        for root, package in ((REAL_ROOT, "gimp-data"), (INKSCAPE_ROOT, "inkscape")):
+            if real_counts[root] == 0:
+                check.fail("no SVG file with a linearGradient under %s: is Debian's %s installed?" % (root, package))
         convert(program, items, work, check)
         converted = time.monotonic()
         stats = {"loaded": 0, "compared": 0, "samples": 0, "largest": 0.0, "translucent": 0,
@@ -603,11 +701,19 @@ def main():
             return max([r["seconds"] for r in group if "seconds" in r] or [0])
         sampled = ", ".join("%s %d" % (kind, stats["compared " + kind])
                             for kind in kinds if "compared " + kind in stats)
-        print("GIMP: %d gradients loaded of %d files in %d run(s), the longest %.1f s; %d gradients sampled (%s) "
-              "in %d run(s), the longest %.1f s, %d samples each, %d samples compared, largest difference beyond "
-              "the drawing's colours %.2g (allowed 1/255)"
-              % (stats["loaded"], files, len(runs), longest(runs), stats["compared"], sampled,
+        readings = {}
+        for kind in kinds:
+            reading = "--xml" if kind.endswith(" --xml") else "default"
+            readings[reading] = readings.get(reading, 0) + stats.get("compared " + kind, 0)
+        sampled += "; by reading: " + ", ".join("%s %d" % pair for pair in readings.items())
+        refused = sum(1 for item in items if item.xml and NOT_WELL_FORMED in item.console)
+        copies = sum(len(run["copies"]) for run in sample_runs)
+        print("GIMP: %d gradients loaded of %d files in %d run(s), the longest %.1f s; %d gradients compared (%s), "
+              "sampled from %d copies (one a body) in %d run(s), the longest %.1f s, %d samples each, %d samples "
+              "compared, largest difference beyond the drawing's colours %.2g (allowed 1/255)"
+              % (stats["loaded"], files, len(runs), longest(runs), stats["compared"], sampled, copies,
                  len(sample_runs), longest(sample_runs), args.samples, stats["samples"], stats["largest"]))
+        print("--xml: %d drawings not well-formed (ERROR nr. 5), as the reference has it" % refused)
         if stats["translucent"]:
             print("GIMP's samples are not premultiplied: %d translucent samples match the straight colours; "
                   "premultiplied they would be up to %.3f off" % (stats["translucent"],

@@ -1,30 +1,41 @@
 """What a drawing's gradients paint, computed from the SVG file alone: an
 independent reference for the colours GIMP samples from the program's files.
 
-It reads the drawing as the README documents it: one element or attribute per
-line inside the definitions block. A stop element with exactly three
-attributes, style and offset among them, keeps one of the two old notations
-when its style holds "rgb(" or has the fixed layout of
-"stop-color:#RRGGBB;stop-opacity:N" (bytes 0-11 and 18-31, whatever the six
-digits between hold); there numbers are read as C's strtod, strtol and sscanf
-read them, each text ending at its first NUL byte, and an rgb stop without
-stop-opacity is opaque. Every other stop element is read by SVG's rules:
-stop-color and stop-opacity from the style's declarations (the last valid one
-of each wins, case and "!important" aside), else from the attributes of those
-names, else black and 1; CSS colours (#rgb, #rgba, #rrggbb, #rrggbbaa, rgb()
-and rgba() with numbers or percentages, the named colours, transparent and the
-keywords, an icc-color() part ignored), clamped; the opacity clamped and
-multiplied by the colour's alpha; the offset a number or percentage, 0 when
-missing or invalid; numbers in CSS's grammar only. A child that is no stop
-element repeats the stop before it (black and opaque at 0 when it is the
-first). It then applies the SVG 1.1 gradient rules: each offset clamped
-to [0, 1] (NaN, which SVG does not know, as 0) and raised to the largest offset
-before it; before the first stop its colour, after the last stop its colour;
-where stops share a position the later one holds from there on; in between,
-red, green, blue and alpha each interpolated linearly (not premultiplied, as
-GIMP samples them). At a position that several stops share, a sample may also
-lie between two of them (see Painted.span). Colours and opacities are used as
-decoded (the old notations' are not clamped), as the program writes them.
+It reads the drawing in either of the program's readings. The line reading,
+gradients(), as the README documents it: one element or attribute per line
+inside the definitions block. The XML reading of --xml, xml_gradients(): the
+file parsed by expat (without its namespace mode: namespaces are followed from
+the xmlns attributes here, and an undeclared prefix is no error), every
+linearGradient of the SVG namespace anywhere in the document with a child
+element, in the order of the start tags; its child elements, whatever their
+name or namespace, are its children, their attributes the records (as written,
+in order, then any the internal DTD gives a default); a file that is not
+well-formed, or in an encoding expat itself does not know, gives nothing. Both
+give the children to the same stop rules.
+
+A stop element with exactly three attributes, style and offset among them,
+keeps one of the two old notations when its style holds "rgb(" or has the
+fixed layout of "stop-color:#RRGGBB;stop-opacity:N" (bytes 0-11 and 18-31,
+whatever the six digits between hold); there numbers are read as C's strtod,
+strtol and sscanf read them, each text ending at its first NUL byte, and an
+rgb stop without stop-opacity is opaque. Every other stop element is read by
+SVG's rules: stop-color and stop-opacity from the style's declarations (the
+last valid one of each wins, case and "!important" aside), else from the
+attributes of those names, else black and 1; CSS colours (#rgb, #rgba,
+#rrggbb, #rrggbbaa, rgb() and rgba() with numbers or percentages, the named
+colours, transparent and the keywords, an icc-color() part ignored), clamped;
+the opacity clamped and multiplied by the colour's alpha; the offset a number
+or percentage, 0 when missing or invalid; numbers in CSS's grammar only. A
+child that is no stop element repeats the stop before it (black and opaque at
+0 when it is the first). It then applies the SVG 1.1 gradient rules: each
+offset clamped to [0, 1] (NaN, which SVG does not know, as 0) and raised to
+the largest offset before it; before the first stop its colour, after the last
+stop its colour; where stops share a position the later one holds from there
+on; in between, red, green, blue and alpha each interpolated linearly (not
+premultiplied, as GIMP samples them). At a position that several stops share,
+a sample may also lie between two of them (see Painted.span). Colours and
+opacities are used as decoded (the old notations' are not clamped), as the
+program writes them.
 
 It knows nothing of segments or of the GGR format.
 """
@@ -32,6 +43,7 @@ It knows nothing of segments or of the GGR format.
 import bisect
 import math
 import re
+import xml.parsers.expat
 
 INT32_MIN, INT32_MAX = -(1 << 31), (1 << 31) - 1
 _BLANKS = b" \t\n\v\f\r"
@@ -128,18 +140,89 @@ def gradients(data):
     lines = defs_lines(data)
     if not lines:
         return {}
+    return _exported([g for g in element_tree(lines).childs if g.name == b"linearGradient"])
+
+
+def _exported(gradients):
+    """{id: [Stop, ...]} of the gradients, in document order, that have
+    children and an id; a later one replaces an earlier one of its id."""
     result = {}
-    for gradient in element_tree(lines).childs:
-        if gradient.name != b"linearGradient" or not gradient.childs:
-            continue
+    for gradient in gradients:
         gradient_id = gradient.first(b"id")
-        if gradient_id is None:
+        if not gradient.childs or gradient_id is None:
             continue
         stops = []
         for child in gradient.childs:
             stops.append(decode_stop(child, stops[-1] if stops else Stop()))
         result[gradient_id] = stops
     return result
+
+
+SVG_NAMESPACE = "http://www.w3.org/2000/svg"
+# The encodings expat knows by itself. Python's binding of expat also reads
+# every one-byte codec Python has (windows-1252 and the like); the program's
+# expat refuses those files.
+EXPAT_ENCODINGS = {"utf-8", "utf-16", "utf-16be", "utf-16le", "iso-8859-1", "us-ascii"}
+
+
+def xml_gradients(data):
+    """The gradients the program writes with --xml, as gradients() gives
+    them; None when the file is not well-formed XML (the program writes
+    nothing for it). Names, ids and values are given as UTF-8."""
+    parser = xml.parsers.expat.ParserCreate()
+    parser.ordered_attributes = True
+    # The attributes as XML has them: those written, in order, then those the
+    # internal DTD gives a default value (XML: "as though present").
+    parser.specified_attributes = False
+    scopes = [{}]  # prefix -> namespace, None for the default one
+    parents = []  # the open elements: (Element, is an exported kind of gradient)
+    gradients = []
+    foreign_encodings = []
+
+    def declaration(version, encoding, standalone):
+        if encoding is not None and encoding.lower() not in EXPAT_ENCODINGS:
+            foreign_encodings.append(encoding)
+
+    def start(name, attributes):
+        pairs = list(zip(attributes[0::2], attributes[1::2]))
+        scope = scopes[-1]
+        bindings = [(n, v) for n, v in pairs if n == "xmlns" or n.startswith("xmlns:")]
+        if bindings:
+            scope = dict(scope)
+            for n, v in bindings:
+                scope[None if n == "xmlns" else n[len("xmlns:"):]] = v
+        scopes.append(scope)
+        prefix, colon, local = name.partition(":")
+        if colon:
+            in_svg = scope.get(prefix) == SVG_NAMESPACE
+        else:
+            # No default namespace, or xmlns="", counts as SVG's too.
+            local = name
+            in_svg = scope.get(None, "") in ("", SVG_NAMESPACE)
+        # An SVG element goes by its local name: svg:stop is a stop.
+        element = Element((local if in_svg else name).encode("utf-8"))
+        element.values = [(n.encode("utf-8"), v.encode("utf-8")) for n, v in pairs]
+        if parents and parents[-1][1]:
+            parents[-1][0].childs.append(element)
+        svg = in_svg and local == "linearGradient"
+        if svg:
+            gradients.append(element)
+        parents.append((element, svg))
+
+    def end(name):
+        scopes.pop()
+        parents.pop()
+
+    parser.XmlDeclHandler = declaration
+    parser.StartElementHandler = start
+    parser.EndElementHandler = end
+    try:
+        parser.Parse(data, True)
+    except xml.parsers.expat.ExpatError:
+        return None
+    if foreign_encodings:
+        return None
+    return _exported(gradients)
 
 
 # --- Numbers as the C library reads them ---

@@ -105,12 +105,12 @@ constexpr const char* kUsage = "Tintaro " TINTARO_VERSION
                                "PL: eksport gradientow liniowych z plikow svg do plikow GIMP (.ggr)\n"
                                "EN: exports the linear gradients of svg drawings as GIMP gradients (.ggr)\n"
                                "\n"
-                               "  tintaro [--xml] FILE.svg [FILE.svg ...]\n"
+                               "  tintaro [--xml] [--output DIR] FILE.svg [FILE.svg ...]\n"
                                "    PL: zapisuje pliki .ggr w folderze programu (w biezacym, gdy program\n"
                                "        uruchomiono z PATH)\n"
                                "    EN: writes the .ggr files into the program's folder (the current one\n"
                                "        when started from PATH)\n"
-                               "  tintaro [--xml]\n"
+                               "  tintaro [--xml] [--output DIR]\n"
                                "    PL: pyta o sciezke pliku svg i zapisuje pliki .ggr w biezacym folderze\n"
                                "    EN: asks for the path of an svg file and writes the .ggr files into\n"
                                "        the current folder\n"
@@ -119,6 +119,9 @@ constexpr const char* kUsage = "Tintaro " TINTARO_VERSION
                                "                 albo dla rysunkow nie zapisanych przez edytor wektorowy\n"
                                "                 EN: reads the files as XML, in any layout: after ERROR nr. 2\n"
                                "                 or for drawings not saved by a vector editor\n"
+                               "  --output DIR, -o DIR\n"
+                               "                 PL: zapisuje pliki .ggr w folderze DIR\n"
+                               "                 EN: writes the .ggr files into the folder DIR\n"
                                "  --help, -h     PL: ta pomoc (tylko samo)      EN: this help (given alone)\n"
                                "  --version, -V  PL: wersja (tylko sama)        EN: the version (given alone)\n"
                                "\n"
@@ -144,6 +147,7 @@ bool AnsweredOption(int argc, char* argv[]) {
 // paths in their order.
 struct Arguments {
     Reading reading = Reading::Lines;
+    std::optional<std::string> outputFolder;  // --output DIR
     std::vector<const char*> paths;
 };
 
@@ -152,6 +156,8 @@ Arguments ParseArguments(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         if (IsOption(argv[i], {"--xml"})) {
             parsed.reading = Reading::Xml;
+        } else if (IsOption(argv[i], {"--output", "-o"})) {
+            parsed.outputFolder = i + 1 < argc ? argv[++i] : "";
         } else {
             parsed.paths.push_back(argv[i]);
         }
@@ -159,11 +165,15 @@ Arguments ParseArguments(int argc, char* argv[]) {
     return parsed;
 }
 
-void RunInteractive(Reading reading) {
+void RunInteractive(Reading reading, const std::optional<std::string>& prefix) {
     WriteBanner();
     WritePrompt();
     std::string typedPath = ReadConsoleWord();
-    ExportGradient(typedPath.c_str(), reading);
+    if (prefix) {
+        ExportGradient(typedPath.c_str(), *prefix, reading);
+    } else {
+        ExportGradient(typedPath.c_str(), reading);
+    }
     WaitForKey();
 }
 
@@ -208,8 +218,18 @@ int TintaroMain(int argc, char* argv[]) {
     PrepareProcess();
     if (AnsweredOption(argc, argv)) return 0;
     const Arguments arguments = ParseArguments(argc, argv);
-    std::string programFolder = ProgramFolderPrefix(argc > 0 ? argv[0] : nullptr);
-    for (const char* path : arguments.paths) ExportGradient(path, programFolder, arguments.reading);
-    if (arguments.paths.empty()) RunInteractive(arguments.reading);
+    std::optional<std::string> outputPrefix;
+    if (arguments.outputFolder) {
+        if (!IsFolder(*arguments.outputFolder)) {
+            ConsoleText("ERROR nr. 7: Nie ma takiego folderu (No such folder): ", *arguments.outputFolder);
+            WaitForKey();
+            return 0;
+        }
+        outputPrefix = FolderPrefix(*arguments.outputFolder);
+    }
+    // The program's folder, unless --output names another.
+    const std::string prefix = outputPrefix.value_or(ProgramFolderPrefix(argc > 0 ? argv[0] : nullptr));
+    for (const char* path : arguments.paths) ExportGradient(path, prefix, arguments.reading);
+    if (arguments.paths.empty()) RunInteractive(arguments.reading, outputPrefix);
     return 0;
 }

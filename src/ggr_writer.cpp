@@ -71,10 +71,14 @@ bool WriteGradient(const c_xml& root, std::int32_t index, const std::string& pre
         return true;
     }
     const std::string& id = gradient.values[static_cast<std::size_t>(idIndex)].value;
-    const std::string fileName = prefix + PlainFileName(id) + ".ggr";
+    const std::string plainName = PlainFileName(id);
+    const std::string fileName = prefix + plainName + ".ggr";
     bool written = WriteFileReplacing(fileName, GGRText(id, DecodeStops(gradient)));
     if (written) {
-        ConsoleLine("Utworzono plik o nazwie (Create file with name): ", id);
+        // Which file it is, where the name is not the id's: ids that differ
+        // may share one.
+        ConsoleLine("Utworzono plik o nazwie (Create file with name): ",
+                    plainName == id ? id : id + " (" + plainName + ".ggr)");
     } else {
         ConsoleLine("ERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): ", fileName);
     }

@@ -2,6 +2,7 @@
 #include "platform.h"
 
 #include "platform_internal.h"
+#include "utf8.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,8 +35,41 @@ void LineEnd() {
 }
 
 void ConsoleLine(std::string_view label, std::string_view text) {
-    std::cout.put('\n') << label << text;
+    std::cout.put('\n');
+    ConsoleText(label, text);
+}
+
+void ConsoleText(std::string_view label, std::string_view text) {
+    static const bool terminal = os::StandardOutputIsTerminal();
+    std::cout << label;
+    if (terminal) {
+        std::cout << ForTerminal(text);
+    } else {
+        std::cout << text;
+    }
     if (FlushEveryLine()) FlushConsole();
+}
+
+std::string ForTerminal(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        Utf8Character character = DecodeUtf8(text, at, false);
+        char32_t code = character.valid ? character.code : static_cast<unsigned char>(text[at]);
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+            constexpr std::string_view kDigits = "0123456789ABCDEF";
+            shown.append("\\x").append(1, kDigits[code >> 4]).append(1, kDigits[code & 0xF]);
+        } else {
+            shown.append(text.substr(at, character.length));
+        }
+        at += character.length;
+    }
+    return shown;
+}
+
+std::string FolderPrefix(std::string folder) {
+    if (!folder.empty() && !os::IsSeparator(folder.back())) folder += os::kSeparator;
+    return folder;
 }
 
 void WaitForKey() {

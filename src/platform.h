@@ -21,8 +21,22 @@ void PrepareProcess();
 // written in large pieces; it is all flushed before every key wait, before the
 // console read and at exit.
 void LineEnd();
-// A line end, then label and text, written at once.
+// Label and text. The text comes from a drawing or the command line: on a
+// terminal or console it is shown as ForTerminal gives it.
+void ConsoleText(std::string_view label, std::string_view text);
+// A line end, then the same.
 void ConsoleLine(std::string_view label, std::string_view text);
+
+// The text with each control character (the bytes below 0x20 and 0x7F,
+// U+0080 to U+009F, and the bytes 0x80 to 0x9F of no UTF-8 character) shown
+// as \xHH, so that no drawing can drive the terminal that shows it.
+std::string ForTerminal(std::string_view text);
+
+// Whether the path names a folder (UTF-8, as every path here).
+bool IsFolder(const std::string& path);
+// The prefix that puts a file name into that folder: the folder with a
+// separator after it, unless it has one.
+std::string FolderPrefix(std::string folder);
 
 // Waits for one key press at the console without echoing it; standard input is
 // never read. Returns at once where there is no console to read a key from.

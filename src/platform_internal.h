@@ -18,8 +18,12 @@ long ReadSome(int fd, char* data, std::size_t size);
 long WriteSome(int fd, const char* data, std::size_t size);
 void CloseFile(int fd);
 bool IsSeparator(char c);
+// The separator put between a folder and a name.
+extern const char kSeparator;
 // Whether standard output is a terminal, a pipe or a socket.
 bool StandardOutputIsWatched();
+// Whether standard output is a terminal or console, which obeys control characters.
+bool StandardOutputIsTerminal();
 
 // A word typed at the console as UTF-8; POSIX takes the bytes as they are.
 std::string TypedTextAsUtf8(std::string typed);

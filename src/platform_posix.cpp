@@ -20,70 +20,139 @@
 
 namespace {
 
-// The signals that end the program: each first undoes what the program has
-// changed. SIGKILL and SIGSTOP cannot be caught; nothing else ends it.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default action ends the program, with the real-time ones
+// (ForEachEndingSignal): each first undoes what the program has changed.
+// SIGKILL and SIGSTOP cannot be caught; SIGPIPE and SIGXFSZ are ignored, so
+// that a write fails instead and is handled.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+    SIGFPE,    SIGUSR1,   SIGSEGV, SIGUSR2, SIGALRM, SIGTERM,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+    SIGXCPU,   SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+    SIGSYS,
+};
+// The signals that stop the program from the terminal (Ctrl-Z, a background
+// read or write): the terminal gets its settings back first.
+constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-// What the handler undoes. Set only while the ending signals are blocked,
-// so the handler always sees a whole record, never one half set.
-volatile sig_atomic_t terminalChanged = 0;
-int terminalFd = -1;
+// What the handlers undo and redo. Set only while the handled signals are
+// blocked, so a handler always sees a whole record, never one half set.
+// During a key wait keyWaitTerminal is the terminal; terminalChanged says
+// whether it is in key mode now (it is not while the program is stopped).
+int keyWaitTerminal = -1;
 termios terminalSaved{};
+termios terminalKeyMode{};
+volatile sig_atomic_t terminalChanged = 0;
 // The file being written, as a name in an open folder: the handler removes it.
 // The name is a copy of its own, so that it lives as long as the record.
 int pendingFolder = -1;
 char pendingName[NAME_MAX + 1];
 volatile sig_atomic_t pendingSet = 0;
 
-sigset_t EndingSignalSet() {
+template <typename Visit>
+void ForEachEndingSignal(Visit visit) {
+    for (int signal : kEndingSignals) visit(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
+}
+
+// Every signal the program handles.
+sigset_t HandledSignalSet() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : kEndingSignals) sigaddset(&set, signal);
+    ForEachEndingSignal([&set](int signal) { sigaddset(&set, signal); });
+    for (int signal : kStoppingSignals) sigaddset(&set, signal);
+    sigaddset(&set, SIGCONT);
     return set;
 }
 
-// Holds the ending signals back while it lives: they are delivered after it.
-class EndingSignalsBlocked {
+// Holds the handled signals back while it lives: they are delivered after it.
+// A terminal call made meanwhile from the background goes through too, as
+// SIGTTOU is held back.
+class HandledSignalsBlocked {
 public:
-    EndingSignalsBlocked() {
-        sigset_t set = EndingSignalSet();
+    HandledSignalsBlocked() {
+        sigset_t set = HandledSignalSet();
         sigprocmask(SIG_BLOCK, &set, &previous_);
     }
-    EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
-    EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
-    ~EndingSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    HandledSignalsBlocked(const HandledSignalsBlocked&) = delete;
+    HandledSignalsBlocked& operator=(const HandledSignalsBlocked&) = delete;
+    ~HandledSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 private:
     sigset_t previous_;
 };
 
-// Async-signal-safe calls only. Ends by the same signal, so that whoever
-// started the program sees what ended it.
-void EndBySignal(int signal) {
-    if (terminalChanged) tcsetattr(terminalFd, TCSANOW, &terminalSaved);
-    if (pendingSet) unlinkat(pendingFolder, pendingName, 0);
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(signal, &byDefault, nullptr);
-    raise(signal);  // pending until the signal is unblocked just below
+void RestoreTerminal() {
+    if (terminalChanged) tcsetattr(keyWaitTerminal, TCSANOW, &terminalSaved);
+    terminalChanged = 0;
+}
+
+// Takes the signal's default action now: the handler runs with every handled
+// signal blocked, so it is raised and then let through alone.
+void ActByDefault(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    raise(signal);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    // Back here only after a stop: the handler is ours again.
+    sigprocmask(SIG_BLOCK, &only, nullptr);
+    action.sa_handler = handler;
+    action.sa_mask = HandledSignalSet();
+    sigaction(signal, &action, nullptr);
 }
 
-// A signal ignored from the start (nohup, a background job) stays ignored.
-void CatchEndingSignals() {
-    struct sigaction action {};
-    action.sa_handler = EndBySignal;
-    action.sa_mask = EndingSignalSet();
-    for (int signal : kEndingSignals) {
-        struct sigaction inherited {};
-        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN) {
-            sigaction(signal, &action, nullptr);
-        }
+// Async-signal-safe calls only. Ends by the same signal, so that whoever
+// started the program sees what ended it.
+void EndBySignal(int signal) {
+    RestoreTerminal();
+    if (pendingSet) unlinkat(pendingFolder, pendingName, 0);
+    ActByDefault(signal, EndBySignal);
+}
+
+// The shell takes the terminal back while the program is stopped; the
+// settings it finds are the user's.
+void StopBySignal(int signal) {
+    int savedErrno = errno;
+    RestoreTerminal();
+    ActByDefault(signal, StopBySignal);
+    errno = savedErrno;
+}
+
+// Continued while a key wait is on: key mode again, unless continued in the
+// background, where the terminal is not the program's to change.
+void ContinueKeyWait(int) {
+    int savedErrno = errno;
+    if (keyWaitTerminal >= 0 && !terminalChanged && tcgetpgrp(keyWaitTerminal) == getpgrp()) {
+        terminalChanged = tcsetattr(keyWaitTerminal, TCSANOW, &terminalKeyMode) == 0;
     }
+    errno = savedErrno;
+}
+
+// A signal ignored from the start (nohup, a background job) stays ignored,
+// and one that already has a handler (a sanitizer's) keeps it.
+void Catch(int signal, void (*handler)(int)) {
+    struct sigaction inherited {};
+    if (sigaction(signal, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_DFL) return;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_mask = HandledSignalSet();
+    sigaction(signal, &action, nullptr);
+}
+
+void CatchHandledSignals() {
+    ForEachEndingSignal([](int signal) { Catch(signal, EndBySignal); });
+    for (int signal : kStoppingSignals) Catch(signal, StopBySignal);
+    Catch(SIGCONT, ContinueKeyWait);
 }
 
 void Ignore(int signal) {
@@ -104,26 +173,26 @@ void OpenOnNullIfClosed(int fd) {
     }
 }
 
-// Key mode: no echo, no line mode, signal keys off (like _getch, Ctrl-C is
-// just a key). The saved settings are recorded before they are changed.
+// Key mode: no echo, no line mode; the signal keys stay on, so that Ctrl-C,
+// Ctrl-\\ and Ctrl-Z act as they do everywhere else.
 bool EnterKeyMode(int tty, const termios& saved) {
-    termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    EndingSignalsBlocked blocked;
-    terminalFd = tty;
+    termios keyMode = saved;
+    keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    keyMode.c_cc[VMIN] = 1;
+    keyMode.c_cc[VTIME] = 0;
+    HandledSignalsBlocked blocked;
+    keyWaitTerminal = tty;
     terminalSaved = saved;
-    terminalChanged = 1;
-    if (tcsetattr(tty, TCSANOW, &raw) == 0) return true;
-    terminalChanged = 0;
-    return false;
+    terminalKeyMode = keyMode;
+    terminalChanged = tcsetattr(tty, TCSANOW, &keyMode) == 0;
+    if (!terminalChanged) keyWaitTerminal = -1;
+    return terminalChanged;
 }
 
 void LeaveKeyMode() {
-    EndingSignalsBlocked blocked;
-    tcsetattr(terminalFd, TCSANOW, &terminalSaved);
-    terminalChanged = 0;
+    HandledSignalsBlocked blocked;
+    RestoreTerminal();
+    keyWaitTerminal = -1;
 }
 
 // One key press: its first byte, then whatever arrives with it within 0.1 s
@@ -174,7 +243,7 @@ int CreateRecorded(int folder, const char* name, mode_t mode) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    EndingSignalsBlocked blocked;
+    HandledSignalsBlocked blocked;
     int fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) {
         pendingFolder = folder;
@@ -189,7 +258,7 @@ int CreateRecorded(int folder, const char* name, mode_t mode) {
 void ForgetRecorded() { pendingSet = 0; }
 
 void RemoveRecorded() {
-    EndingSignalsBlocked blocked;
+    HandledSignalsBlocked blocked;
     unlinkat(pendingFolder, pendingName, 0);
     pendingSet = 0;
 }
@@ -197,7 +266,7 @@ void RemoveRecorded() {
 // Once the rename is done the target is a whole file: it must stay even if
 // a signal comes right after, so the record goes in the same step.
 bool RenameRecordedTo(const char* target) {
-    EndingSignalsBlocked blocked;
+    HandledSignalsBlocked blocked;
     if (renameat(pendingFolder, pendingName, pendingFolder, target) != 0) return false;
     pendingSet = 0;
     return true;
@@ -263,15 +332,19 @@ void PrepareProcess() {
     // A reader gone or a file-size limit met: the write fails and is handled.
     Ignore(SIGPIPE);
     Ignore(SIGXFSZ);
-    CatchEndingSignals();
+    CatchHandledSignals();
 }
 
 // Reads one key from the controlling terminal, restoring its settings after.
+// Only where someone can read the message it waits under: not when standard
+// output is a file or a device that is no terminal, nor in a background job,
+// whose output is not on the screen and whose terminal is another's.
 void os::WaitForConsoleKey() {
+    if (!StandardOutputIsWatched()) return;
     int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return;
     termios saved{};
-    if (tcgetattr(tty, &saved) == 0 && EnterKeyMode(tty, saved)) {
+    if (tcgetpgrp(tty) == getpgrp() && tcgetattr(tty, &saved) == 0 && EnterKeyMode(tty, saved)) {
         ReadOneKey(tty);
         LeaveKeyMode();
     }
@@ -311,6 +384,15 @@ long os::WriteSome(int fd, const char* data, std::size_t size) {
 void os::CloseFile(int fd) { close(fd); }
 
 bool os::IsSeparator(char c) { return c == '/'; }
+
+const char os::kSeparator = '/';
+
+bool os::StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 bool os::StandardOutputIsWatched() {
     struct stat info {};

@@ -72,9 +72,16 @@ bool IsReadOnlyFile(const std::string& path) {
 // for a gone reader or a file-size limit.
 void PrepareProcess() {}
 
-// Arrow and function keys come as two codes: both belong to one key press.
+// Only where someone can read the message: not when standard output is a
+// file or NUL. Arrow and function keys come as two codes: both belong to one
+// key press. Ctrl-C reaches _getch as a key (Ctrl-Break does not): it ends
+// the program as Ctrl-C ends any console program.
 void os::WaitForConsoleKey() {
+    if (!StandardOutputIsWatched()) return;
     int key = _getch();
+    constexpr int kControlC = 3;
+    constexpr UINT kControlCExit = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+    if (key == kControlC) ExitProcess(kControlCExit);
     if (key == 0x00 || key == 0xE0) _getch();
 }
 
@@ -89,6 +96,18 @@ long os::WriteSome(int fd, const char* data, std::size_t size) { return _write(f
 void os::CloseFile(int fd) { _close(fd); }
 
 bool os::IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+const char os::kSeparator = '\\';
+
+bool os::StandardOutputIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+bool IsFolder(const std::string& path) {
+    DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 // NUL is a character device too, but no console.
 bool os::StandardOutputIsWatched() {

@@ -248,8 +248,10 @@ TEST(GGRFile, FileNamesStayInTheTargetFolder) {
         c_xml root = GradientsWithIds({"id=\"" + id + "\""});
         CaptureStdout out;
         EXPECT_TRUE(CreateGGRFile(root, 0, (folder.Path() / "out" / "").string()));
-        // The console and the Name line keep the id as stored.
-        EXPECT_EQ(out.Text(), "\nUtworzono plik o nazwie (Create file with name): " + id);
+        // The console and the Name line keep the id as stored; the message
+        // names the file where it is not the id's.
+        const std::string named = fileName == id + ".ggr" ? id : id + " (" + fileName + ")";
+        EXPECT_EQ(out.Text(), "\nUtworzono plik o nazwie (Create file with name): " + named);
         EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out"}) << id;
         EXPECT_EQ(FolderEntries(folder.Path() / "out"), std::vector<std::string>{fileName});
         EXPECT_EQ(ReadWholeFile(fs::u8path(folder.Prefix() + "out/" + fileName)),

@@ -32,6 +32,39 @@ TEST(ProgramFolder, CutAfterTheLastSeparator) {
 #endif
 }
 
+TEST(Console, ControlCharactersAreShownNotSent) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"fade", "fade"},
+        {"z\xc5\x82oty \xe2\x82\xac", "z\xc5\x82oty \xe2\x82\xac"},
+        {"\x1b(0\x1b[?25l", "\\x1B(0\\x1B[?25l"},
+        {"a\tb\nc\rd\x7f", "a\\x09b\\x0Ac\\x0Dd\\x7F"},
+        {std::string("nul\0", 4), "nul\\x00"},
+        // C1 controls, as UTF-8 characters and as lone bytes.
+        {"\xc2\x9b"
+         "31m \xc2\x85 \xc2\xa0",
+         "\\x9B31m \\x85 \xc2\xa0"},
+        {"\x9b"
+         "31m \xe9",
+         "\\x9B31m \xe9"},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(ForTerminal(text), shown) << text;
+}
+
+TEST(OutputFolder, PrefixEndsInOneSeparator) {
+    EXPECT_EQ(FolderPrefix(""), "");
+#ifdef _WIN32
+    EXPECT_EQ(FolderPrefix("out"), "out\\");
+    EXPECT_EQ(FolderPrefix("C:\\out\\"), "C:\\out\\");
+#else
+    EXPECT_EQ(FolderPrefix("out"), "out/");
+#endif
+    EXPECT_EQ(FolderPrefix("out/"), "out/");
+    ScratchFolder folder;
+    EXPECT_TRUE(IsFolder(folder.Path().string()));
+    EXPECT_FALSE(IsFolder(folder.Write("file", "x")));
+    EXPECT_FALSE(IsFolder((folder.Path() / "missing").string()));
+}
+
 TEST(InputFile, OnlyReadableFilesOpen) {
     ScratchFolder folder;
     InputFile file;

@@ -238,7 +238,7 @@ class BinaryContentTest(SandboxCase):
             b"    </linear\x00Gradient>\n"
             b"  </defs>\n"
             b"\x00\xff\x00 after the block\n"))
-        self.assertEqual(self.run_args(svg), listing((gradient_id, 2)) + created(gradient_id))
+        self.assertEqual(self.run_args(svg), listing((gradient_id, 2)) + created(gradient_id, b"g____x.ggr"))
         # Numbers end at a NUL byte as at any other non-digit; the id stays byte
         # for byte in the file, and in the file name its NUL, its '/' and each
         # byte of no UTF-8 character become '_'.

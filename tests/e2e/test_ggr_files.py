@@ -87,8 +87,9 @@ class FileNameTest(SandboxCase):
         out = self.run_args(fixture("odd_ids.svg"))
         self.assertEqual(out, listing((b"", 1), (b"../up", 1), (b"/abs", 1), (b"back\\slash", 1),
                                       (b"c:colon", 1), (None, 1), (b"dup", 1), (b"dup", 2))
-                         + created(b"") + created(b"../up") + created(b"/abs") + created(b"back\\slash")
-                         + created(b"c:colon") + SKIPPED + created(b"dup") + created(b"dup"))
+                         + created(b"", b"_.ggr") + created(b"../up", b"_.._up.ggr") + created(b"/abs", b"_abs.ggr")
+                         + created(b"back\\slash", b"back_slash.ggr") + created(b"c:colon", b"c_colon.ggr") + SKIPPED
+                         + created(b"dup") + created(b"dup"))
         # The messages and the Name lines keep the ids as written; only the file names change.
         self.assertFolder(self.program_dir, {
             "_.ggr": one_stop_file(b""),
@@ -112,7 +113,7 @@ class FileNameTest(SandboxCase):
         write_bytes(svg, b'<defs\nid="defs1">\n<linearGradient\nid="' + gradient_id + b'">\n<stop\n'
                          b'style="stop-color:#ff0000;stop-opacity:1;"\noffset="0"\nid="stop1" />\n'
                          b"</linearGradient>\n</defs>\n")
-        self.assertEqual(self.run_args(svg), listing((gradient_id, 1)) + created(gradient_id))
+        self.assertEqual(self.run_args(svg), listing((gradient_id, 1)) + created(gradient_id, b"n_u_l_x.ggr"))
         self.assertFolder(self.program_dir, {"n_u_l_x.ggr": one_stop_file(gradient_id)})
 
 

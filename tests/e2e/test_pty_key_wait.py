@@ -3,123 +3,12 @@ with a pseudo-terminal as its controlling terminal, while its standard input
 and output are pipes. A wait must block until a key is typed on the terminal,
 not echo it, leave standard input alone and restore the terminal settings."""
 
-import fcntl
 import os
-import select
-import subprocess
-import sys
 import termios
-import time
 import unittest
 
-from tintaro_run import (BANNER, BIN, ERROR_1, GRADIENTS_RUN, TIMEOUT, USAGE_START, SandboxCase, blocked_reading,
-                         error_4, fixture, listing, reads_done, require_key_waits_to_be_seen)
-
-KEY = b"k"
-STDIN_DATA = b"left for whoever reads standard input next\n"
-
-
-class TerminalRun:
-    """One run of the program on a fresh pseudo-terminal."""
-
-    def __init__(self, args, argv0, cwd, stdin, preexec_fn=None):
-        self.master, self.slave = os.openpty()
-        self.terminal = os.ttyname(self.slave)
-        self.settings_before = termios.tcgetattr(self.slave)
-        stdin_read, stdin_write = os.pipe()
-        os.write(stdin_write, stdin)
-        os.close(stdin_write)
-        self.stdin = stdin_read  # our copy of the read end shows what is left unread
-        slave = self.slave
-
-        def take_terminal():  # runs after setsid(): the pty becomes the controlling terminal
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-            if preexec_fn is not None:
-                preexec_fn()
-
-        self.proc = subprocess.Popen(
-            [argv0] + args, executable=BIN, cwd=cwd, stdin=stdin_read, stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE, start_new_session=True, preexec_fn=take_terminal)
-        self.out = b""
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.wait()
-        self.proc.stdout.close()
-        self.proc.stderr.close()
-        for fd in (self.master, self.slave, self.stdin):
-            os.close(fd)
-
-    def _until(self, condition, what):
-        deadline = time.monotonic() + TIMEOUT
-        while not condition():
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting until " + what)
-            time.sleep(0.01)
-
-    def read_until(self, expected):
-        """Reads standard output until it holds exactly the expected text."""
-        deadline = time.monotonic() + TIMEOUT
-        while self.out != expected:
-            if not expected.startswith(self.out) or time.monotonic() > deadline:
-                raise AssertionError("output %r, expected %r" % (self.out, expected))
-            ready, _, _ = select.select([self.proc.stdout], [], [], 0.1)
-            if ready:
-                chunk = os.read(self.proc.stdout.fileno(), 65536)
-                if not chunk:
-                    raise AssertionError("output ended at %r, expected %r" % (self.out, expected))
-                self.out += chunk
-
-    def waiting_for_key(self):
-        """Asleep in a read of the terminal: in a key wait, its settings changed."""
-        if self.proc.poll() is not None:
-            raise AssertionError("the program ended instead of waiting for a key")
-        return blocked_reading(self.proc.pid, "/dev/tty", self.terminal)
-
-    def queued(self):
-        """The bytes typed on the terminal that nobody has read yet."""
-        return int.from_bytes(fcntl.ioctl(self.slave, termios.TIOCINQ, b"\0\0\0\0"), sys.byteorder)
-
-    def press_key(self, key=KEY):
-        self._until(self.waiting_for_key, "the program waits for a key")
-        reads_before = reads_done(self.proc.pid)
-        os.write(self.master, key)
-
-        # The terminal hands typed bytes on with a delay: the key is read once
-        # the blocked read has returned and nothing is left in the queue.
-        def key_read():
-            if self.proc.poll() is not None:
-                if self.queued() != 0:
-                    raise AssertionError("the program ended with %d bytes of the key unread" % self.queued())
-                return True
-            return reads_done(self.proc.pid) > reads_before and self.queued() == 0
-        self._until(key_read, "the key has been read")
-
-    def finish(self):
-        try:
-            self.proc.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise AssertionError("the program is still running (waiting for another key?)")
-        self.out += self.proc.stdout.read()
-        return self.proc.returncode, self.proc.stderr.read()
-
-    def echoed(self):
-        """Whatever the terminal showed: the program's output goes to a pipe,
-        so anything here was echoed."""
-        os.set_blocking(self.master, False)
-        try:
-            return os.read(self.master, 65536)
-        except BlockingIOError:
-            return b""
-
-    def unread_stdin(self):
-        os.set_blocking(self.stdin, False)
-        try:
-            return os.read(self.stdin, 65536)
-        except BlockingIOError:
-            return b""
-
+from tintaro_run import (BANNER, ERROR_1, GRADIENTS_RUN, STDIN_DATA, USAGE_START, SandboxCase, TerminalRun, error_4,
+                         fixture, listing, require_key_waits_to_be_seen)
 
 class KeyWaitTest(SandboxCase):
 

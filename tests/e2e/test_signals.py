@@ -10,11 +10,8 @@ import termios
 import time
 import unittest
 
-from test_pty_key_wait import TerminalRun
-from tintaro_run import (BIN, ERROR_1, TIMEOUT, SandboxCase, files_in, require_key_waits_to_be_seen,
-                         reset_ending_signals, write_bytes)
-
-ENDING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT)
+from tintaro_run import (BIN, ENDING_SIGNALS, ERROR_1, TIMEOUT, SandboxCase, TerminalRun, files_in,
+                         require_key_waits_to_be_seen, reset_ending_signals, write_bytes)
 
 
 class KeyWaitSignalTest(SandboxCase):

@@ -12,12 +12,17 @@ CTest runs each suite; by hand, from this folder:
 """
 
 import ctypes
+import fcntl
 import os
 import re
 import resource
+import select
 import signal
 import subprocess
+import sys
 import tempfile
+import termios
+import time
 import unittest
 
 BIN = os.environ["TINTARO_BIN"]
@@ -72,8 +77,10 @@ def error_4(file_name):
     return b"\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " + os.fsencode(file_name)
 
 
-def created(gradient_id):
-    return b"\nUtworzono plik o nazwie (Create file with name): " + gradient_id
+def created(gradient_id, file_name=None):
+    """The message of a file written; file_name where it is not the id's."""
+    text = b"\nUtworzono plik o nazwie (Create file with name): " + gradient_id
+    return text if file_name is None else text + b" (" + file_name + b")"
 
 
 def listing(*gradients):
@@ -167,11 +174,20 @@ def reads_done(pid):
         return next(int(line.split()[1]) for line in f if line.startswith("syscr:"))
 
 
+# The signals that end a program by default and that the suites send: the
+# program catches them all, undoes what it changed, and ends by them.
+# Valgrind keeps the last real-time signal for itself.
+UNDER_VALGRIND = os.environ.get("TINTARO_UNDER_VALGRIND") == "1"
+ENDING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
+                  signal.SIGALRM, signal.SIGXCPU, signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO, signal.SIGPWR,
+                  signal.SIGRTMIN) + (() if UNDER_VALGRIND else (signal.SIGRTMAX,))
+
+
 def reset_ending_signals():
     """For preexec_fn: the signals that end a program at their default, even
     when the test runner was started with some ignored (as background jobs
-    are), and no core files from SIGQUIT."""
-    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+    are), and no core files from SIGQUIT or SIGXCPU."""
+    for number in ENDING_SIGNALS:
         signal.signal(number, signal.SIG_DFL)
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
@@ -201,6 +217,200 @@ def obeying_file_modes(test, probe_command):
     if probe.returncode == 0:
         test.skipTest("running as root and file modes still do not bind without CAP_DAC_OVERRIDE")
     return drop_file_access_override
+
+
+KEY = b"k"
+STDIN_DATA = b"left for whoever reads standard input next\n"
+
+# Runs the program as a job of its terminal, as a shell does: a session
+# leader that owns the terminal starts it in a process group of its own, in
+# the foreground or in the background, reports its pid on the descriptor it is
+# given and exits as it exits. A background job that stops makes it exit with
+# 99; a foreground job may stop and be continued.
+_JOB_LEADER = r"""
+import os, signal, sys
+report, foreground, binary, args = int(sys.argv[1]), sys.argv[2] == "foreground", sys.argv[3], sys.argv[4:]
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    if foreground:
+        signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+        tty = os.open("/dev/tty", os.O_RDWR)
+        os.tcsetpgrp(tty, os.getpgrp())
+        os.close(tty)
+        signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execv(binary, args)
+os.setpgid(pid, pid)
+os.write(report, b"%d\n" % pid)
+os.close(report)
+while True:
+    _, status = os.waitpid(pid, os.WUNTRACED)
+    if not os.WIFSTOPPED(status):
+        break
+    if not foreground:
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+        sys.exit(99)
+sys.exit(os.waitstatus_to_exitcode(status) % 256)
+"""
+
+
+class TerminalRun:
+    """One run of the program on a fresh pseudo-terminal, which is its
+    controlling terminal. Standard output is a pipe, the terminal itself, a
+    file or /dev/null (stdout "pipe", "terminal", "file", "null"). Without a
+    job the program leads the terminal's session; with job "foreground" or
+    "background" it is such a job of a shell-like leader."""
+
+    def __init__(self, args, argv0, cwd, stdin, preexec_fn=None, stdout="pipe", job=None):
+        self.master, self.slave = os.openpty()
+        self.terminal = os.ttyname(self.slave)
+        self.settings_before = termios.tcgetattr(self.slave)
+        stdin_read, stdin_write = os.pipe()
+        os.write(stdin_write, stdin)
+        os.close(stdin_write)
+        self.stdin = stdin_read  # our copy of the read end shows what is left unread
+        self.stdout_mode = stdout
+        self.output_file = tempfile.TemporaryFile() if stdout == "file" else None
+        slave = self.slave
+
+        def take_terminal():  # runs after setsid(): the pty becomes the controlling terminal
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            if preexec_fn is not None:
+                preexec_fn()
+
+        out = {"pipe": subprocess.PIPE, "terminal": self.slave, "file": self.output_file,
+               "null": subprocess.DEVNULL}[stdout]
+        command, executable, pass_fds = [argv0] + args, BIN, ()
+        if job:
+            pid_read, pid_write = os.pipe()
+            command = [sys.executable, "-c", _JOB_LEADER, str(pid_write), job, BIN, argv0] + args
+            executable, pass_fds = sys.executable, (pid_write,)
+        self.proc = subprocess.Popen(
+            command, executable=executable, cwd=cwd, stdin=stdin_read, stdout=out, stderr=subprocess.PIPE,
+            start_new_session=True, preexec_fn=take_terminal, pass_fds=pass_fds)
+        self.pid = self.proc.pid
+        if job:
+            os.close(pid_write)
+            with os.fdopen(pid_read, "rb") as reported:
+                self.pid = int(reported.readline())
+        self.out = b""
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+        if self.proc.stdout is not None:
+            self.proc.stdout.close()
+        self.proc.stderr.close()
+        if self.output_file is not None:
+            self.output_file.close()
+        for fd in (self.master, self.slave, self.stdin):
+            os.close(fd)
+
+    def _until(self, condition, what):
+        deadline = time.monotonic() + TIMEOUT
+        while not condition():
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting until " + what)
+            time.sleep(0.01)
+
+    def read_until(self, expected):
+        """Reads standard output (a pipe) until it holds exactly the expected text."""
+        deadline = time.monotonic() + TIMEOUT
+        while self.out != expected:
+            if not expected.startswith(self.out) or time.monotonic() > deadline:
+                raise AssertionError("output %r, expected %r" % (self.out, expected))
+            ready, _, _ = select.select([self.proc.stdout], [], [], 0.1)
+            if ready:
+                chunk = os.read(self.proc.stdout.fileno(), 65536)
+                if not chunk:
+                    raise AssertionError("output ended at %r, expected %r" % (self.out, expected))
+                self.out += chunk
+
+    def waiting_for_key(self):
+        """Asleep in a read of the terminal: in a key wait, its settings changed."""
+        if self.proc.poll() is not None:
+            raise AssertionError("the program ended instead of waiting for a key")
+        return blocked_reading(self.pid, "/dev/tty", self.terminal)
+
+    def wait_for_key_wait(self):
+        self._until(self.waiting_for_key, "the program waits for a key")
+
+    def ends_without_waiting(self):
+        """Whether the program ends by itself; False as soon as it sits in a key wait."""
+        deadline = time.monotonic() + TIMEOUT
+        while self.proc.poll() is None:
+            if blocked_reading(self.pid, "/dev/tty", self.terminal):
+                return False
+            if time.monotonic() > deadline:
+                raise AssertionError("the program neither ends nor waits for a key")
+            time.sleep(0.01)
+        return True
+
+    def stopped(self):
+        return process_state(self.pid) == "T"
+
+    def queued(self):
+        """The bytes typed on the terminal that nobody has read yet."""
+        return int.from_bytes(fcntl.ioctl(self.slave, termios.TIOCINQ, b"\0\0\0\0"), sys.byteorder)
+
+    def type(self, key):
+        """Types on the terminal, as a user at its keyboard."""
+        os.write(self.master, key)
+
+    def press_key(self, key=KEY):
+        self.wait_for_key_wait()
+        reads_before = reads_done(self.pid)
+        self.type(key)
+
+        # The terminal hands typed bytes on with a delay: the key is read once
+        # the blocked read has returned and nothing is left in the queue.
+        def key_read():
+            if self.proc.poll() is not None:
+                if self.queued() != 0:
+                    raise AssertionError("the program ended with %d bytes of the key unread" % self.queued())
+                return True
+            return reads_done(self.pid) > reads_before and self.queued() == 0
+        self._until(key_read, "the key has been read")
+
+    def finish(self):
+        """Waits for the end; gives the exit code and the error output. The
+        output is complete afterwards, whatever standard output was."""
+        try:
+            self.proc.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program is still running (waiting for another key?)")
+        if self.stdout_mode == "pipe":
+            self.out += self.proc.stdout.read()
+        elif self.stdout_mode == "file":
+            self.output_file.seek(0)
+            self.out = self.output_file.read()
+        elif self.stdout_mode == "terminal":
+            self.out = self.echoed().replace(b"\r\n", b"\n")
+        return self.proc.returncode, self.proc.stderr.read()
+
+    def echoed(self):
+        """Whatever the terminal showed: with standard output elsewhere,
+        anything here was echoed."""
+        os.set_blocking(self.master, False)
+        shown = b""
+        try:
+            while True:
+                chunk = os.read(self.master, 65536)
+                if not chunk:
+                    break
+                shown += chunk
+        except (BlockingIOError, OSError):
+            pass
+        return shown
+
+    def unread_stdin(self):
+        os.set_blocking(self.stdin, False)
+        try:
+            return os.read(self.stdin, 65536)
+        except BlockingIOError:
+            return b""
 
 
 def files_in(folder):

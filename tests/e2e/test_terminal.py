@@ -1,0 +1,126 @@
+"""The terminal as a user meets it: a key wait only where someone can read
+the message, signal keys that work at a wait, stop and continue, no terminal
+left raw, and no drawing that can drive the terminal."""
+
+import os
+import signal
+import termios
+import unittest
+
+from tintaro_run import (ERROR_1, GRADIENTS_RUN, SandboxCase, TerminalRun, created, fixture, listing,
+                         reset_ending_signals, require_key_waits_to_be_seen, write_bytes)
+
+
+class TerminalTest(SandboxCase):
+
+    def setUp(self):
+        super().setUp()
+        require_key_waits_to_be_seen(self)
+
+    def run_on_terminal(self, args, **kwargs):
+        run = TerminalRun(args, self.argv0, self.cwd, b"", preexec_fn=reset_ending_signals, **kwargs)
+        self.addCleanup(run.close)
+        return run
+
+    def test_a_key_wait_only_where_the_message_can_be_read(self):
+        # (standard output, job, waits)
+        cases = [("terminal", None, 1), ("file", None, 0), ("null", None, 0), ("pipe", None, 1),
+                 ("terminal", "background", 0), ("pipe", "background", 0)]
+        missing = os.path.join(self.root, "missing.svg")
+        for stdout, job, waits in cases:
+            with self.subTest(stdout=stdout, job=job):
+                run = self.run_on_terminal([missing], stdout=stdout, job=job)
+                if waits:
+                    run.press_key()
+                else:
+                    self.assertTrue(run.ends_without_waiting(), "a key wait nobody can see")
+                # 99: the background job was stopped.
+                self.assertEqual(run.finish(), (0, b""))
+                if stdout != "null":
+                    self.assertEqual(run.out, ERROR_1)
+                self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
+
+    def test_signal_keys_at_a_wait_end_the_program(self):
+        for key, number in ((b"\x03", signal.SIGINT), (b"\x1c", signal.SIGQUIT)):
+            with self.subTest(signal.Signals(number).name):
+                self.new_sandbox()
+                run = self.run_on_terminal([os.path.join(self.root, "missing.svg"), fixture("gradients.svg")])
+                run.read_until(ERROR_1)
+                run.wait_for_key_wait()
+                run.type(key)
+                self.assertEqual(run.finish(), (-number, b""))
+                self.assertEqual(run.out, ERROR_1)
+                self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
+                self.assertFolder(self.program_dir, {})
+
+    def test_stopped_and_continued_at_a_wait(self):
+        # A job of a shell: a process group that is not orphaned can stop.
+        run = self.run_on_terminal([os.path.join(self.root, "missing.svg")], job="foreground")
+        run.read_until(ERROR_1)
+        run.wait_for_key_wait()
+        os.kill(run.pid, signal.SIGTSTP)
+        run._until(run.stopped, "the program has stopped")
+        # While it is stopped, the shell and the user have their terminal.
+        self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
+        os.kill(run.pid, signal.SIGCONT)
+        run._until(lambda: termios.tcgetattr(run.slave)[3] & termios.ECHO == 0, "key mode is taken again")
+        run.press_key()
+        self.assertEqual(run.finish(), (0, b""))
+        self.assertEqual((run.out, run.echoed()), (ERROR_1, b""))
+        self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
+
+    def test_ids_cannot_drive_the_terminal(self):
+        gradient_id = b"\x1b(0\x1b[?25l\xc2\x9b"
+        svg = os.path.join(self.root, "escape.svg")
+        write_bytes(svg, b'<defs\n>\n<linearGradient\nid="' + gradient_id + b'">\n<stop\noffset="0" />\n'
+                         b"</linearGradient>\n</defs>\n")
+        shown = b"\\x1B(0\\x1B[?25l\\x9B"
+        # On a terminal the file name shows its control character too.
+        cases = [("terminal", listing((shown, 1)) + created(shown, b"_(0_[_25l\\x9B.ggr")),
+                 ("pipe", listing((gradient_id, 1)) + created(gradient_id, b"_(0_[_25l\xc2\x9b.ggr"))]
+        for stdout, expected in cases:
+            with self.subTest(stdout):
+                self.new_sandbox()
+                run = self.run_on_terminal([svg], stdout=stdout)
+                self.assertEqual(run.finish(), (0, b""))
+                self.assertEqual(run.out, expected)
+
+
+class OutputFolderTest(SandboxCase):
+
+    def test_output_folder(self):
+        out = os.path.join(self.root, "out")
+        os.mkdir(out)
+        for option in ("--output", "-o"):
+            with self.subTest(option):
+                self.assertEqual(self.run_args(option, out, fixture("gradients.svg")), GRADIENTS_RUN)
+                self.assertEqual(sorted(os.listdir(out)), ["band.ggr", "fade.ggr"])
+                self.assertFolder(self.program_dir, {})
+                for name in os.listdir(out):
+                    os.remove(os.path.join(out, name))
+        # With --xml, after the files, and in the interactive mode.
+        self.assertEqual(self.run_args(fixture("one_line.svg"), "--xml", "-o", out), GRADIENTS_RUN)
+        self.assertEqual(sorted(os.listdir(out)), ["band.ggr", "fade.ggr"])
+        for name in os.listdir(out):
+            os.remove(os.path.join(out, name))
+        self.run_interactive(os.fsencode(fixture("gradients.svg")) + b"\n", options=["-o", out])
+        self.assertEqual(sorted(os.listdir(out)), ["band.ggr", "fade.ggr"])
+        self.assertFolder(self.cwd, {})
+
+    def test_no_such_folder_converts_nothing(self):
+        a_file = os.path.join(self.root, "a_file")
+        write_bytes(a_file, b"x")
+        for folder in (os.path.join(self.root, "missing"), a_file):
+            with self.subTest(folder):
+                out = self.run_args(fixture("gradients.svg"), "--output", folder)
+                self.assertEqual(out, b"ERROR nr. 7: Nie ma takiego folderu (No such folder): " + os.fsencode(folder))
+                self.assertFolder(self.program_dir, {})
+
+    def test_a_file_named_like_the_option_is_a_drawing(self):
+        write_bytes(os.path.join(self.cwd, "-o"), open(fixture("gradients.svg"), "rb").read())
+        self.assertEqual(self.run_args("-o", fixture("gradients.svg")), GRADIENTS_RUN + GRADIENTS_RUN)
+        self.assertEqual(sorted(os.listdir(self.program_dir)), ["band.ggr", "fade.ggr"])
+
+
+if __name__ == "__main__":
+    unittest.main()

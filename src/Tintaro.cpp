@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,16 +65,30 @@ std::optional<c_xml> ReadGradients(const char* path, Reading reading) {
     return c_xml([&defsLines](std::string_view& line) { return defsLines.Next(line); }, "linearGradient");
 }
 
-void ExportRun(const char* path, const std::string* prefix, Reading reading) {
+void ExportGradients(const char* path, const std::string* prefix, Reading reading, bool& listed) {
     std::optional<c_xml> root = ReadGradients(path, reading);
     if (!root) return;
     if (root->childs.empty()) return Fail("ERROR nr. 3: Nie odnaleziono deklaracji gradientow");
 
+    listed = true;
     std::cout << kSeparator
               << "PL: Wykryto nastepujace deklaracje gradientow:\nEN:Following statements of gradients were detected:";
     root->WriteChildsValue("id");
     std::cout << "\n\n" << kSeparator;
     ExportStage(*root, prefix);
+}
+
+// A drawing too large for the memory there is ends its own run only.
+void ExportRun(const char* path, const std::string* prefix, Reading reading) {
+    bool listed = false;
+    try {
+        ExportGradients(path, prefix, reading, listed);
+    } catch (const std::bad_alloc&) {
+        // What the run held is released by now: there is room to say so.
+        if (listed) LineEnd();
+        ConsoleText("ERROR nr. 6: Brak pamieci (Out of memory): ", path);
+        WaitForKey();
+    }
 }
 
 void WriteBanner() {
@@ -196,8 +211,11 @@ bool DefsLines::Next(std::string_view& line) {
 bool DefsLines::Read() {
     while (!done_) {
         // A failed read leaves raw_ as the stream leaves a line: empty, or
-        // the last line again once the end was met.
-        bool read = file_.ReadLine(raw_);
+        // the last line again once the end was met. Before the block only a
+        // line's start can make it "<defs" or "</defs>": nothing more of it
+        // is held, however long it is.
+        constexpr std::size_t kLongestMarker = 7;  // "</defs>"
+        bool read = collecting_ ? file_.ReadLine(raw_) : file_.ReadLineStart(raw_, kLongestMarker);
         line_ = raw_.substr(LeadingBlanks(raw_));
         collecting_ = collecting_ || line_ == "<defs";
         done_ = !read || line_ == "</defs>";

@@ -175,6 +175,39 @@ bool InputFile::ReadLine(std::string_view& line) {
     }
 }
 
+bool InputFile::ReadLineStart(std::string_view& start, std::size_t keep) {
+    if (atEnd_) return false;
+    start = {};
+    carry_.clear();
+    bool extracted = false, inSpaces = true;
+    for (;;) {
+        if (begin_ == end_ && !Refill()) {
+            atEnd_ = true;
+            if (extracted) {
+                start = carry_;
+                DropCarriageReturn(start);
+            }
+            return extracted;
+        }
+        extracted = true;
+        std::string_view piece(buffer_.get() + begin_, end_ - begin_);
+        std::size_t feed = piece.find('\n');
+        piece = piece.substr(0, feed);
+        begin_ += piece.size() + (feed == std::string_view::npos ? 0 : 1);
+        if (inSpaces) {
+            std::size_t text = piece.find_first_not_of(' ');
+            inSpaces = text == std::string_view::npos;
+            piece.remove_prefix(inSpaces ? piece.size() : text);
+        }
+        carry_.append(piece.substr(0, keep + 1 - std::min(carry_.size(), keep + 1)));
+        if (feed != std::string_view::npos) {
+            start = carry_;
+            DropCarriageReturn(start);
+            return true;
+        }
+    }
+}
+
 bool InputFile::ReadBlock(std::string_view& block) {
     block = {};
     if (begin_ == end_ && !Refill()) return false;

@@ -75,6 +75,10 @@ public:
     bool Open(const char* path);
     // The next line without copying: the view stays valid until the next read.
     bool ReadLine(std::string_view& line);
+    // The same for a line whose start alone matters: its leading spaces are
+    // left out and of the rest at most keep + 1 bytes are held, so that a
+    // line of any length takes no memory.
+    bool ReadLineStart(std::string_view& start, std::size_t keep);
     // The next bytes as they are, valid until the next read; false at the end
     // of the file or on an error. A file is read by lines or by blocks.
     bool ReadBlock(std::string_view& block);

@@ -236,51 +236,6 @@ private:
           name(path.c_str() + cut) {}
 };
 
-// Creates the file exclusively and records it for the handler in one step:
-// no signal can land between the two.
-int CreateRecorded(int folder, const char* name, mode_t mode) {
-    if (std::strlen(name) >= sizeof pendingName) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    HandledSignalsBlocked blocked;
-    int fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
-        pendingFolder = folder;
-        std::strcpy(pendingName, name);
-        pendingSet = 1;
-    }
-    return fd;
-}
-
-// No signal block needed: a signal just before this removes a whole new
-// file, the run being ended anyway; never one that was there before.
-void ForgetRecorded() { pendingSet = 0; }
-
-void RemoveRecorded() {
-    HandledSignalsBlocked blocked;
-    unlinkat(pendingFolder, pendingName, 0);
-    pendingSet = 0;
-}
-
-// Once the rename is done the target is a whole file: it must stay even if
-// a signal comes right after, so the record goes in the same step.
-bool RenameRecordedTo(const char* target) {
-    HandledSignalsBlocked blocked;
-    if (renameat(pendingFolder, pendingName, pendingFolder, target) != 0) return false;
-    pendingSet = 0;
-    return true;
-}
-
-// Writes and closes the recorded file fd; on any failure it is removed again.
-bool FillOrRemove(int fd, const std::string& text) {
-    bool written = os::WriteAll(fd, text);
-    bool closed = close(fd) == 0;
-    if (written && closed) return true;
-    RemoveRecorded();
-    return false;
-}
-
 // A name no other file in the folder is likely to have; the exclusive create
 // decides.
 std::string TemporaryName(unsigned attempt) {
@@ -294,35 +249,116 @@ std::string TemporaryName(unsigned attempt) {
     return name;
 }
 
-int CreateTemporary(int folder, std::string& name, mode_t mode) {
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        name = TemporaryName(attempt);
-        int fd = CreateRecorded(folder, name.c_str(), mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
+// Records a temporary name for the handler, which removes it if a signal
+// ends the program: no signal can land between making the name and this.
+void Record(int folder, const std::string& name) {
+    pendingFolder = folder;
+    std::memcpy(pendingName, name.c_str(), name.size() + 1);
+    pendingSet = 1;
 }
 
-// An existing target is replaced through a temporary file and a rename, so
-// that it stays as it was on any failure. A regular file the user may not
-// write is left alone; anything else (a symlink, a device) is replaced, never
-// written through.
-bool Replace(const TargetFolder& folder, const std::string& text) {
-    struct stat info {};
-    if (fstatat(folder.fd, folder.name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    bool regular = S_ISREG(info.st_mode);
-    if (regular && faccessat(folder.fd, folder.name, W_OK, 0) != 0) return false;
-    if (S_ISDIR(info.st_mode)) return false;
-    // A new file's mode for anything but a regular file; the old file's
-    // mode for a regular one, set only once nobody else can open it.
-    std::string tempName;
-    int fd = CreateTemporary(folder.fd, tempName, regular ? 0600 : 0666);
-    if (fd < 0) return false;
-    if (regular) fchmod(fd, info.st_mode & 07777);
-    if (!FillOrRemove(fd, text)) return false;
-    if (RenameRecordedTo(folder.name)) return true;
-    RemoveRecorded();
-    return false;
+// A new, empty name in the folder for fd's content (a hard link to it), or
+// for a file of its own when fd is -1; the name is recorded for the handler.
+// Empty when none could be made.
+std::string NamedTemporary(int folder, int fd, mode_t mode, int& created) {
+    static_assert(sizeof pendingName > sizeof ".tintaro-XXXXXX", "room for a temporary name");
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::string name = TemporaryName(attempt);
+        HandledSignalsBlocked blocked;
+        if (fd >= 0) {
+            std::string self = "/proc/self/fd/" + std::to_string(fd);
+            if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                Record(folder, name);
+                return name;
+            }
+        } else if ((created = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)) >= 0) {
+            Record(folder, name);
+            return name;
+        }
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+void RemoveRecorded() {
+    HandledSignalsBlocked blocked;
+    if (pendingSet) unlinkat(pendingFolder, pendingName, 0);
+    pendingSet = 0;
+}
+
+// The new content of a target: a file without a name while it is written
+// (nothing is left of it however the program ends), or, where the file system
+// has none, a hidden temporary that only this program removes.
+class Content {
+public:
+    Content(int folder, mode_t mode) : folder_(folder) {
+        fd_ = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd_ < 0) temporary_ = NamedTemporary(folder, -1, mode, fd_);
+    }
+    Content(const Content&) = delete;
+    Content& operator=(const Content&) = delete;
+    ~Content() {
+        if (fd_ >= 0) close(fd_);
+        if (!temporary_.empty()) RemoveRecorded();
+    }
+
+    bool Open() const { return fd_ >= 0; }
+
+    // The whole text, with the old file's mode and, where the process may
+    // set them (root), its owner and group: a user's file stays the user's.
+    bool Fill(const std::string& text, const struct stat* replaced) {
+        if (!os::WriteAll(fd_, text)) return false;
+        if (replaced == nullptr) return true;
+        if (geteuid() == 0 && fchown(fd_, replaced->st_uid, replaced->st_gid) != 0) {
+            // An owner this system cannot name (in a container, say): root's then.
+        }
+        return fchmod(fd_, replaced->st_mode & 07777) == 0;
+    }
+
+    // The content appears under the target's name in one step: linked in as
+    // a new name, or renamed over what is there. A name that appeared since
+    // the check (another copy of the program) is then replaced: the last to
+    // finish wins.
+    bool Publish(const char* target, bool replacing) {
+        if (!replacing && temporary_.empty()) {
+            std::string self = "/proc/self/fd/" + std::to_string(fd_);
+            if (linkat(AT_FDCWD, self.c_str(), folder_, target, AT_SYMLINK_FOLLOW) == 0) return Close();
+            if (errno != EEXIST) return false;
+        }
+        if (temporary_.empty()) {
+            int unused = -1;
+            temporary_ = NamedTemporary(folder_, fd_, 0, unused);
+            if (temporary_.empty()) return false;
+        }
+        HandledSignalsBlocked blocked;
+        if (renameat(folder_, temporary_.c_str(), folder_, target) != 0) return false;
+        pendingSet = 0;
+        temporary_.clear();
+        return Close();
+    }
+
+private:
+    bool Close() {
+        int fd = fd_;
+        fd_ = -1;
+        return close(fd) == 0;
+    }
+
+    int folder_;
+    int fd_ = -1;
+    std::string temporary_;
+};
+
+// Whether the target may be replaced, with what stands there now: nothing, or
+// anything but a folder, except a regular file that is read-only (no write
+// permission bit at all, whoever runs the program) or that the user may not
+// write.
+bool MayWrite(const TargetFolder& folder, struct stat& existing, bool& exists) {
+    exists = fstatat(folder.fd, folder.name, &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists) return errno == ENOENT;
+    if (S_ISDIR(existing.st_mode)) return false;
+    if (!S_ISREG(existing.st_mode)) return true;
+    return (existing.st_mode & 0222) != 0 && faccessat(folder.fd, folder.name, W_OK, 0) == 0;
 }
 
 }  // namespace
@@ -402,14 +438,14 @@ bool os::StandardOutputIsWatched() {
 
 bool WriteFileReplacing(const std::string& path, const std::string& text) {
     TargetFolder folder(path);
-    if (folder.fd < 0 || *folder.name == '\0') return false;
-    int fd = CreateRecorded(folder.fd, folder.name, 0666);
-    if (fd >= 0) {
-        if (!FillOrRemove(fd, text)) return false;
-        ForgetRecorded();
-        return true;
-    }
-    return errno == EEXIST && Replace(folder, text);
+    if (folder.fd < 0 || *folder.name == '\0' || std::strlen(folder.name) > NAME_MAX) return false;
+    struct stat existing {};
+    bool exists = false;
+    if (!MayWrite(folder, existing, exists)) return false;
+    // A regular file keeps its mode; anything else gives way to a new file.
+    const bool regular = exists && S_ISREG(existing.st_mode);
+    Content content(folder.fd, regular ? 0600 : 0666);
+    return content.Open() && content.Fill(text, regular ? &existing : nullptr) && content.Publish(folder.name, exists);
 }
 
 std::vector<std::string> ProgramArguments(int argc, char* argv[]) {

@@ -413,6 +413,24 @@ class TerminalRun:
             return b""
 
 
+def gradient_svg(count):
+    """count gradients of three stops, g00000 on, and the file of each."""
+    stops = (b'<stop\nstyle="stop-color:#ff8000;stop-opacity:1"\noffset="0"\nid="a" />\n'
+             b'<stop\nstyle="stop-color:#000080;stop-opacity:0.5"\noffset="0.5"\nid="b" />\n'
+             b'<stop\nstyle="stop-color:#ffffff;stop-opacity:0"\noffset="1"\nid="c" />\n')
+    segments = (b"0.000000 0.250000 0.500000 1.000000 0.501961 0.000000 1.000000"
+                b" 0.000000 0.000000 0.501961 0.500000 0 0 0 0\n"
+                b"0.500000 0.750000 1.000000 0.000000 0.000000 0.501961 0.500000"
+                b" 1.000000 1.000000 1.000000 0.000000 0 0 0 0\n")
+    svg = [b"<defs\n>\n"]
+    files = []
+    for i in range(count):
+        gradient_id = b"g%05d" % i
+        svg.append(b'<linearGradient\nid="' + gradient_id + b'">\n' + stops + b"</linearGradient>\n")
+        files.append(("g%05d.ggr" % i, b"GIMP Gradient\nName: " + gradient_id + b"\n2\n" + segments))
+    return b"".join(svg) + b"</defs>\n", files
+
+
 def files_in(folder):
     """Every entry of the folder: file name -> content, or '<dir>' for a folder."""
     entries = {}

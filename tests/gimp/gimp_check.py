@@ -4,7 +4,8 @@
     gimp_check.py --program BUILD/tintaro [--real 0] [--samples 1001] [--work DIR] [--keep]
 
 1. The program converts, in the argument mode, each drawing of four sets:
-   the example (examples/sunset.svg), the test fixtures (tests/fixtures/*.svg),
+   the example (examples/sunset.svg), the test fixtures (tests/fixtures/*.svg
+   and the regression inputs in tests/fixtures/regressions/),
    the generated drawings of drawings.py, and the SVG files with a
    linearGradient that Debian's GIMP installs under /usr/share/gimp/2.0 (all of
    them; --real N takes N evenly spaced ones of the sorted list, for a quicker
@@ -181,7 +182,9 @@ def collect(work, real_count):
     """The drawings to convert, in the default reading, then with --xml; and
     the number of real drawings under each root."""
     items = [Drawing("examples/sunset.svg", os.path.join(REPO, "examples", "sunset.svg"), "example", True)]
-    for path in sorted(glob.glob(os.path.join(REPO, "tests", "fixtures", "*.svg"))):
+    fixtures = os.path.join(REPO, "tests", "fixtures")
+    regressions = os.path.join(fixtures, "regressions")
+    for path in sorted(glob.glob(os.path.join(fixtures, "*.svg")) + glob.glob(os.path.join(regressions, "*.svg"))):
         items.append(Drawing(os.path.relpath(path, REPO), path, "fixture", True))
     generated = os.path.join(work, "generated")
     os.mkdir(generated)

@@ -1,0 +1,173 @@
+"""Files that are always whole and always the user's: a .ggr name holds a
+whole file or nothing, however the program ends; a copy that fails removes
+only what is its own; read-only files are kept, for root too; replaced files
+keep their mode and owner; memory runs out in a message, not a crash."""
+
+import os
+import random
+import resource
+import signal
+import stat
+import subprocess
+import time
+import unittest
+
+from tintaro_run import (BIN, ERROR_2, GRADIENTS_FILES, GRADIENTS_RUN, TIMEOUT, UNDER_VALGRIND, SandboxCase,
+                         error_4, files_in, fixture, gradient_svg, listing, process_state, read_bytes,
+                         reset_ending_signals, write_bytes)
+
+SANITIZED = os.environ.get("TINTARO_SANITIZED") == "1"
+PAUSE_SHIM = os.environ.get("TINTARO_PAUSE_SHIM", "")
+ERROR_6 = b"ERROR nr. 6: Brak pamieci (Out of memory): "
+
+
+def temporaries(folder):
+    return [name for name in os.listdir(folder) if name.startswith(".tintaro-")]
+
+
+class TwoCopiesTest(SandboxCase):
+
+    @unittest.skipIf(UNDER_VALGRIND or not PAUSE_SHIM, "the program is held by a preloaded library")
+    def test_a_failing_copy_never_removes_the_others_file(self):
+        # A is held right before its first write; B writes every file whole;
+        # then A is ended. B's files stay, all of them.
+        env = dict(os.environ, LD_PRELOAD=PAUSE_SHIM, ASAN_OPTIONS="verify_asan_link_order=0")
+        first = subprocess.Popen([self.argv0, fixture("gradients.svg")], executable=BIN, cwd=self.cwd, env=env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                 start_new_session=True, preexec_fn=reset_ending_signals)
+        try:
+            deadline = time.monotonic() + TIMEOUT
+            while process_state(first.pid) != "T":
+                self.assertIsNone(first.poll(), "the first copy ended before its first write")
+                self.assertLess(time.monotonic(), deadline)
+                time.sleep(0.01)
+            self.assertEqual(self.run_args(fixture("gradients.svg")), GRADIENTS_RUN)
+            first.send_signal(signal.SIGTERM)
+            first.send_signal(signal.SIGCONT)
+            self.assertEqual(first.wait(timeout=TIMEOUT), -signal.SIGTERM)
+        finally:
+            if first.poll() is None:
+                first.kill()
+                first.wait()
+            first.stderr.close()
+        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+
+
+class WholeFileTest(SandboxCase):
+
+    COUNT = 20000
+
+    @unittest.skipIf(UNDER_VALGRIND, "SIGKILL would end valgrind before its report")
+    def test_kill_9_leaves_no_empty_or_partial_file(self):
+        svg_bytes, files = gradient_svg(self.COUNT)
+        expected = dict(files)
+        moments = random.Random(21).sample(range(1, self.COUNT // 2), 8)
+        for new_files in moments:
+            with self.subTest(new_files=new_files):
+                self.new_sandbox()
+                svg = os.path.join(self.root, "many.svg")
+                write_bytes(svg, svg_bytes)
+                proc = subprocess.Popen([self.argv0, svg], executable=BIN, cwd=self.cwd, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+                try:
+                    deadline = time.monotonic() + TIMEOUT
+                    while len(os.listdir(self.program_dir)) < new_files:
+                        self.assertIsNone(proc.poll(), "the run ended before the kill")
+                        self.assertLess(time.monotonic(), deadline)
+                        time.sleep(0.001)
+                    proc.kill()
+                    self.assertEqual(proc.wait(timeout=TIMEOUT), -signal.SIGKILL)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                # Where the file system has no unnamed files, a hidden
+                # temporary may stay; never a .ggr that is not whole.
+                for name, content in files_in(self.program_dir).items():
+                    if not name.startswith(".tintaro-"):
+                        self.assertEqual(content, expected.get(name), name)
+
+
+class ReadOnlyTest(SandboxCase):
+
+    def test_read_only_target_is_kept_whoever_runs_the_program(self):
+        # Root may write any file: no write permission bit at all still means kept.
+        fade = os.path.join(self.program_dir, "fade.ggr")
+        write_bytes(fade, b"keep me\n")
+        os.chmod(fade, 0o444)
+        out = self.run_args(fixture("gradients.svg"))
+        self.assertEqual(out, listing((b"fade", 2), (b"band", 3)) + error_4(fade)
+                         + b"\nUtworzono plik o nazwie (Create file with name): band")
+        self.assertEqual(read_bytes(fade), b"keep me\n")
+        self.assertEqual(stat.S_IMODE(os.stat(fade).st_mode), 0o444)
+
+    @unittest.skipUnless(os.geteuid() == 0, "only root may give a file to another owner")
+    def test_a_replaced_file_keeps_its_mode_and_owner(self):
+        fade = os.path.join(self.program_dir, "fade.ggr")
+        write_bytes(fade, b"old\n")
+        os.chmod(fade, 0o640)
+        os.chown(fade, 4321, 4322)
+        self.assertEqual(self.run_args(fixture("gradients.svg")), GRADIENTS_RUN)
+        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+        info = os.stat(fade)
+        self.assertEqual((stat.S_IMODE(info.st_mode), info.st_uid, info.st_gid), (0o640, 4321, 4322))
+
+
+def peak_of_run(argv, cwd):
+    """The exit code, the output and the peak resident memory (KiB) of one run."""
+    proc = subprocess.Popen(argv[1:], executable=BIN, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    proc.args = argv
+    out = proc.stdout.read()
+    proc.stdout.close()
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    return proc.returncode, out, usage.ru_maxrss
+
+
+class MemoryTest(SandboxCase):
+
+    COUNT_LARGE = 20000
+
+    @unittest.skipIf(UNDER_VALGRIND or SANITIZED, "valgrind and the sanitizers need far more address space")
+    def test_out_of_memory_ends_that_file_only(self):
+        svg = os.path.join(self.root, "large.svg")
+        write_bytes(svg, gradient_svg(self.COUNT_LARGE)[0])
+
+        def limit_address_space():
+            resource.setrlimit(resource.RLIMIT_AS, (16 << 20, 16 << 20))
+        out = self.run_args(svg, fixture("gradients.svg"), preexec_fn=limit_address_space)
+        self.assertEqual(out, ERROR_6 + os.fsencode(svg) + GRADIENTS_RUN)
+        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+
+    @unittest.skipIf(UNDER_VALGRIND, "valgrind's own memory would count")
+    def test_endless_input_runs_in_constant_memory(self):
+        proc = subprocess.Popen([self.argv0, "/dev/zero"], executable=BIN, cwd=self.cwd, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True,
+                                preexec_fn=reset_ending_signals)
+        try:
+            time.sleep(1)
+            with open("/proc/%d/status" % proc.pid) as status:
+                peak_kb = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+            proc.send_signal(signal.SIGTERM)
+            self.assertEqual(proc.wait(timeout=TIMEOUT), -signal.SIGTERM)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            proc.stderr.close()
+        self.assertLess(peak_kb, 64 << 10)
+
+    @unittest.skipIf(UNDER_VALGRIND, "valgrind's own memory would count")
+    def test_a_long_file_without_a_block_needs_little_memory(self):
+        # One line of 256 MB of zero bytes before anything else.
+        sparse = os.path.join(self.root, "sparse.svg")
+        with open(sparse, "wb") as f:
+            f.truncate(256 << 20)
+        code, out, peak_kb = peak_of_run([BIN, self.argv0, sparse], self.cwd)
+        self.assertEqual((code, out), (0, ERROR_2))
+        self.assertLess(peak_kb, 64 << 10)
+
+
+if __name__ == "__main__":
+    unittest.main()

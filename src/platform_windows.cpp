@@ -7,7 +7,10 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
-#include <cerrno>
+#include <atomic>
+#include <cstdint>
+#include <iterator>
+#include <string>
 
 #include "platform.h"
 #include "platform_internal.h"
@@ -36,41 +39,56 @@ std::wstring WidePath(const std::string& path) {
 
 std::string Utf8FromWide(std::wstring_view text) { return Utf8FromUtf16(std::u16string(text.begin(), text.end())); }
 
-int CreateExclusive(const std::string& path) {
-    return _wopen(WidePath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+// The temporary being written, for the console-control handler, which runs
+// on a thread of its own: the name is complete before the flag is set.
+wchar_t pendingTemporary[32768];
+std::atomic<bool> pendingSet{false};
+
+// Ctrl-C, Ctrl-Break, a closed console window, a log-off: the temporary goes,
+// then Windows ends the program as it would have.
+BOOL WINAPI RemoveTemporaryOnControl(DWORD) {
+    if (pendingSet.load()) DeleteFileW(pendingTemporary);
+    return FALSE;
 }
 
-// A unique temporary file in the target's folder; -1 when none can be made.
-int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
+// A new temporary file in the target's folder, open for writing as a C
+// run-time descriptor, recorded for the handler; -1 when none can be made.
+// It may be deleted while open, so that the handler can remove it any time.
+int CreateTemporaryBeside(const std::wstring& target, std::wstring& temporary) {
+    const std::wstring folder = target.substr(0, target.find_last_of(L"\\/") + 1);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        tempPath = target.substr(0, target.find_last_of("\\/") + 1) + ".tintaro-" +
-                   std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
-        int fd = CreateExclusive(tempPath);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        temporary = folder + L".tintaro-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt);
+        if (temporary.size() >= std::size(pendingTemporary)) return -1;
+        temporary.copy(pendingTemporary, temporary.size());
+        pendingTemporary[temporary.size()] = L'\0';
+        pendingSet = true;
+        HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+            if (fd < 0) CloseHandle(file);
+            return fd;
+        }
+        pendingSet = false;
+        if (GetLastError() != ERROR_FILE_EXISTS) return -1;
     }
     return -1;
 }
 
-// Writes and closes fd; on any failure the file at path is removed again.
-bool FillOrRemove(int fd, const std::string& path, const std::string& text) {
-    bool written = os::WriteAll(fd, text);
-    bool closed = _close(fd) == 0;
-    if (written && closed) return true;
-    _wunlink(WidePath(path).c_str());
-    return false;
-}
-
-// The read-only attribute is the user's "keep this file".
-bool IsReadOnlyFile(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+void RemoveTemporary(const std::wstring& temporary) {
+    DeleteFileW(temporary.c_str());
+    pendingSet = false;
 }
 
 }  // namespace
 
 // The C run-time keeps descriptors 0-2 for itself, and Windows has no signals
-// for a gone reader or a file-size limit.
-void PrepareProcess() {}
+// for a gone reader or a file-size limit. A typed path is read as bytes, as
+// on POSIX: a 0x1A is no end of the input there (CR LF still ends the line).
+void PrepareProcess() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    SetConsoleCtrlHandler(RemoveTemporaryOnControl, TRUE);
+}
 
 // Only where someone can read the message: not when standard output is a
 // file or NUL. Arrow and function keys come as two codes: both belong to one
@@ -117,17 +135,26 @@ bool os::StandardOutputIsWatched() {
     return type == FILE_TYPE_PIPE || (type == FILE_TYPE_CHAR && GetConsoleMode(output, &mode) != 0);
 }
 
+// The content is written as a temporary beside the target and moved over it
+// in one step, so that the target's name never holds a part of a file. The
+// read-only attribute is the user's "keep this file".
 bool WriteFileReplacing(const std::string& path, const std::string& text) {
-    const std::string content = WithPlatformLineEnds(text);
-    int fd = CreateExclusive(path);
-    if (fd >= 0) return FillOrRemove(fd, path, content);
-    if (errno != EEXIST || IsReadOnlyFile(path)) return false;
-    std::string tempPath;
-    fd = CreateTemporaryBeside(path, tempPath);
+    const std::wstring target = WidePath(path);
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        return false;
+    }
+    std::wstring temporary;
+    int fd = CreateTemporaryBeside(target, temporary);
     if (fd < 0) return false;
-    if (!FillOrRemove(fd, tempPath, content)) return false;
-    if (MoveFileExW(WidePath(tempPath).c_str(), WidePath(path).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
-    _wunlink(WidePath(tempPath).c_str());
+    bool written = os::WriteAll(fd, WithPlatformLineEnds(text));
+    bool closed = _close(fd) == 0;
+    if (written && closed && MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
+        pendingSet = false;
+        return true;
+    }
+    RemoveTemporary(temporary);
     return false;
 }
 

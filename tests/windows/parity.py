@@ -5,10 +5,14 @@ Generates drawings with odd ids (every kind of odd byte, device names, hidden
 and empty names), numbers in every notation and out of range, CR LF and mixed
 line ends, 0x1A bytes, a lone CR at the end, one-stop and short gradients,
 and runs each through both builds, in the argument mode (several drawings per
-run) and in the interactive mode (one typed path per run). Fails on any
-difference in the console text (CR removed; ERROR nr. 4 compared by file
-name), in the set of file names, in a file's bytes (CR removed), and when a
-Windows file has a line end that is not CR LF.
+run) and in the interactive mode (one typed path per run). For --xml it writes
+the same gradients in several XML layouts (one line, minified, attributes on
+the element lines, self-closing stops, comments inside the block, gradients
+outside it and in groups, svg: prefixes, internal entities, UTF-16, Latin-1 or
+US-ASCII, a byte-order mark), some of them not well-formed, and runs them with
+--xml in both modes. Fails on any difference in the console text (CR removed;
+ERROR nr. 4 compared by file name), in the set of file names, in a file's
+bytes (CR removed), and when a Windows file has a line end that is not CR LF.
 
     parity.py --wine WINE --exe tintaro.exe --posix tintaro [--work DIR]
 
@@ -86,17 +90,24 @@ class Names:
     """Ids for one program folder: no two different file names that Windows,
     ignoring case, would take for one."""
 
-    def __init__(self, rng):
+    def __init__(self, rng, xml=False):
         self.rng = rng
         self.keys = {}
         self.counter = 0
+        self.xml = xml  # ids written in drawings for the line reading may be read as XML too
 
     def fits(self, gradient_id):
-        name = expected_file_name(gradient_id)
-        key = name.decode("utf-8").casefold()
-        if self.keys.get(key, name) != name:
-            return False
-        self.keys[key] = name
+        forms = [gradient_id]
+        if self.xml:  # XML reads tabs and line ends in attribute values as blanks
+            forms.append(re.sub(rb"\r\n|[\t\n\r]", b" ", gradient_id))
+        keys = {}
+        for form in forms:
+            name = expected_file_name(form)
+            key = name.decode("utf-8").casefold()
+            if self.keys.get(key, name) != name or keys.get(key, name) != name:
+                return False
+            keys[key] = name
+        self.keys.update(keys)
         return True
 
     def odd_core(self):
@@ -116,7 +127,8 @@ class Names:
             return b"x" * rng.randint(50, 120)
         return rng.choice([b" ", b".", b" .", b"-", b"#", b"%", b"&", b"'", b"=", b">", b"[", b"~"])
 
-    def pick(self):
+    def pick(self, usable=None):
+        """An id that fits; with usable, one that it accepts."""
         rng = self.rng
         for _ in range(100):
             self.counter += 1
@@ -135,7 +147,7 @@ class Names:
             else:
                 core = self.odd_core()
                 gradient_id = [tag + core, core + tag, tag + core + tag][rng.randrange(3)]
-            if self.fits(gradient_id):
+            if (usable is None or usable(gradient_id)) and self.fits(gradient_id):
                 return gradient_id
         raise RuntimeError("no id fits")
 
@@ -258,17 +270,288 @@ def drawing(rng, names):
     return text.encode("latin-1")
 
 
+# ---------------------------------------------------------------- XML layouts
+
+SVG_NAMESPACE = "http://www.w3.org/2000/svg"
+SVG_NAMES = {"svg", "defs", "g", "linearGradient", "radialGradient", "stop", "text", "rect"}
+LAYOUTS = ["editor", "one-line", "minified", "element-lines", "self-closing", "comments", "groups", "prefixed",
+           "entity", "utf-16", "latin-1", "bom"]
+# Text that an internal entity may stand for: nothing XML or the DTD treats specially.
+ENTITY_TEXT = re.compile(r"[A-Za-z0-9#:;.,()+ -]{2,12}")
+COLOURS = ["red", "white", "Black", "transparent", "currentColor", "none", "#f80", "#FF8000", "#000080", "#12345",
+           "rgb(10%,50%,100%)", "rgba(1,2,3,0.5)", "hsl(120,100%,50%)", "", " #0f0 ", "inherit"]
+BETWEEN = ["<!-- Gradients -->", "<!---->", "<!-- <stop offset=\"1\"/> - -->", "<?tintaro skip?>",
+           "<![CDATA[<linearGradient id=\"fake\"><stop/></linearGradient>]]>", "text &amp; &#65; more", "\n\t  "]
+FAULTS = ["<a></b>", "&nope;", "<", "& ", "\x01", "<stop offset='1' offset='2'/>", "</svg>", "<!-- -- -->",
+          "<?xml version='1.0'?>", "]]>", "<1/>", "<a b='<'/>"]
+
+
+def xml_char(c):
+    code = ord(c)
+    return code in (9, 10, 13) or 0x20 <= code <= 0xD7FF or 0xE000 <= code <= 0xFFFD or code >= 0x10000
+
+
+def xml_text(text):
+    """The text without the characters that XML 1.0 cannot hold at all."""
+    return "".join(c for c in text if xml_char(c))
+
+
+def xml_id(gradient_id):
+    """Whether the id's bytes can be an attribute value of a UTF-8 document."""
+    try:
+        return all(xml_char(c) for c in gradient_id.decode("utf-8"))
+    except UnicodeDecodeError:
+        return False
+
+
+class Node:
+    """An element; a foreign one (of another namespace), and all inside it,
+    never gets the SVG prefix."""
+
+    def __init__(self, name, attributes=(), children=(), foreign=False):
+        self.name = name
+        self.attributes = list(attributes)
+        self.children = list(children)
+        self.foreign = foreign
+
+    def values(self):
+        yield from (value for _, value in self.attributes)
+        for child in self.children:
+            yield from child.values()
+
+
+def colour(rng):
+    kind = rng.randrange(3)
+    if kind == 0:
+        return rng.choice(COLOURS)
+    if kind == 1:
+        return "#" + "".join(rng.choice("0123456789abcdefABCDEF") for _ in range(rng.choice([3, 6, 6])))
+    return "rgb(%s,%s,%s)" % tuple(random_integer(rng) for _ in range(3))
+
+
+def xml_stop(rng, n):
+    kind = rng.randrange(20)
+    if kind == 0:
+        return Node("text", [("x", "1")])
+    rgb = rng.randrange(2)
+    offset = (random_integer(rng) + rng.choice(["%", "%", ""])) if rgb else random_real(rng)
+    attributes = [("offset", offset), ("id", "stop%d" % n)]
+    if kind < 7:  # presentation attributes, alone or beside a style
+        attributes += [("stop-color", colour(rng)), ("stop-opacity", random_real(rng))][:rng.randint(1, 2)]
+    if kind >= 4:
+        attributes.append(("style", rgb_style(rng) if rgb else hex_style(rng)))
+    if kind == 8:
+        attributes.pop(1)
+    rng.shuffle(attributes)
+    return Node("stop", [(name, xml_text(value)) for name, value in attributes])
+
+
+def xml_gradient(rng, names, nested=False):
+    kind = rng.randrange(25)
+    if kind == 0:
+        return Node("linearGradient", [("id", "ref%d" % rng.randrange(1000)), ("xlink:href", "#a")])
+    if kind == 1:
+        return Node("radialGradient", [("id", "round")], [Node("stop", [("offset", "1")])])
+    attributes = [] if kind == 2 else [("id", names.pick(xml_id).decode("utf-8"))]
+    if rng.randrange(4) == 0:
+        attributes.insert(rng.randrange(len(attributes) + 1), ("x1", "0"))
+    children = [xml_stop(rng, n) for n in range(rng.choice([1, 1, 2, 2, 2, 3, 3, 5]))]
+    if kind == 3 and not nested:  # a gradient inside a gradient: a child, and a gradient of its own
+        children.insert(rng.randrange(len(children) + 1), xml_gradient(rng, names, True))
+    return Node("linearGradient", attributes, children)
+
+
+def foreign_gradient(rng, index):
+    """A linearGradient of another namespace: never exported."""
+    gradient_id = ("id", "foreign%d" % index)
+    if rng.randrange(2):
+        return Node("o:linearGradient", [("xmlns:o", "urn:example:other"), gradient_id],
+                    [Node("o:stop", [("offset", "0")])], foreign=True)
+    return Node("g", [("xmlns", "urn:example:other")],
+                [Node("linearGradient", [gradient_id], [Node("stop", [("offset", "0")])])], foreign=True)
+
+
+def xml_gradients(rng, names):
+    """The gradients of one drawing, and the elements of other namespaces among them."""
+    gradients = [xml_gradient(rng, names) for _ in range(rng.randint(1, 4))]
+    if rng.randrange(4) == 0:
+        gradients.insert(rng.randrange(len(gradients) + 1), foreign_gradient(rng, rng.randrange(1000)))
+    return gradients
+
+
+class XmlWriter:
+    """Writes one drawing in one layout."""
+
+    def __init__(self, rng, layout):
+        self.rng = rng
+        self.layout = layout
+        self.indent = None if layout in ("one-line", "minified") else rng.choice(["  ", " ", "\t", "    "])
+        self.separator = "" if layout == "minified" else rng.choice(["", " "])
+        self.attribute_lines = layout == "editor"
+        self.close = {"editor": " />", "minified": "/>", "self-closing": "/>", "element-lines": "></>"}.get(
+            layout, rng.choice(["/>", " />", "></>"]))
+        self.quote = rng.choice(["\"", "'", None]) if layout == "minified" else "\""
+        self.equals = rng.choice(["=", " = ", "\t="]) if layout == "element-lines" else "="
+        self.encoding = {"utf-16": "UTF-16", "latin-1": rng.choice(["ISO-8859-1", "US-ASCII"])}.get(layout, "UTF-8")
+        self.max_raw = {"ISO-8859-1": 0xFF, "US-ASCII": 0x7F}.get(self.encoding, 0x10FFFF)
+        self.prefix = rng.choice(["svg", "s", "svg2"]) if layout == "prefixed" else None
+        self.mixed = self.prefix is not None and rng.randrange(2)  # the default namespace is SVG's too
+        self.entities = {}  # text -> entity name
+
+    def line(self, depth):
+        return self.separator if self.indent is None else "\n" + self.indent * depth
+
+    def char(self, c, quote):
+        rng = self.rng
+        code = ord(c)
+        named = {"&": "&amp;", "<": "&lt;", "\"": "&quot;", "'": "&apos;", ">": "&gt;"}
+        if c in "&<\t\n\r" or c == quote or code > self.max_raw or rng.randrange(30) == 0:
+            if c in named and rng.randrange(2):
+                return named[c]
+            return rng.choice(["&#%d;", "&#x%X;", "&#x%x;"]) % code
+        return c
+
+    def value(self, text, quote):
+        out = []
+        i = 0
+        while i < len(text):
+            entity = next((t for t in self.entities if text.startswith(t, i)), None)
+            if entity:
+                out.append("&%s;" % self.entities[entity])
+                i += len(entity)
+            else:
+                out.append(self.char(text[i], quote))
+                i += 1
+        return "".join(out)
+
+    def between(self, depth):
+        if self.layout != "comments" or self.rng.randrange(2):
+            return ""
+        return self.line(depth) + self.rng.choice(BETWEEN)
+
+    def element(self, node, depth, foreign=False):
+        rng = self.rng
+        foreign = foreign or node.foreign
+        name = node.name
+        if self.prefix and not foreign and name in SVG_NAMES and not (self.mixed and rng.randrange(2)):
+            name = self.prefix + ":" + name
+        out = [self.line(depth), "<", name]
+        for attribute, value in node.attributes:
+            quote = self.quote or rng.choice("\"'")
+            out += [self.line(depth) + "   " if self.attribute_lines else " ", attribute, self.equals, quote,
+                    self.value(value, quote), quote]
+        if not node.children:
+            out.append(">" + "</" + name + ">" if self.close == "></>" else self.close)
+            return "".join(out)
+        out.append(">")
+        for child in node.children:
+            out += [self.between(depth + 1), self.element(child, depth + 1, foreign)]
+        out += [self.between(depth + 1), self.line(depth), "</", name, ">"]
+        return "".join(out)
+
+    def body(self, items):
+        """The root's children: one block, or blocks, groups and the root itself in turn."""
+        rng = self.rng
+        rect = Node("rect", [("style", "fill:url(#a)"), ("width", "10"), ("height", "10")])
+        if self.layout != "groups":
+            return [Node("defs", [("id", "defs1")], items), rect]
+        body = []
+        rest = list(items)
+        while rest:
+            size = rng.randint(1, len(rest))
+            chunk, rest = rest[:size], rest[size:]
+            place = rng.randrange(4)
+            if place == 0:
+                body.append(Node("defs", [], chunk))
+            elif place == 1:
+                body += chunk
+            else:
+                node = Node("g", [("id", "layer%d" % len(body))], chunk if place == 2 else [Node("defs", [], chunk)])
+                for _ in range(rng.randrange(3)):
+                    node = Node("g", [], [node])
+                body.append(node)
+            if rng.randrange(2):
+                body.append(rect)
+        return body
+
+    def declare_entities(self, items):
+        """Up to three entities, each for a piece of an attribute value."""
+        rng = self.rng
+        pieces = [m.group() for node in items for value in node.values() for m in ENTITY_TEXT.finditer(value)]
+        for n in range(min(len(pieces), rng.randint(1, 3))):
+            piece = rng.choice(pieces)
+            start = rng.randrange(len(piece) - 1)
+            self.entities.setdefault(piece[start:rng.randint(start + 2, len(piece))], "e%d" % n)
+        declarations = "".join("<!ENTITY %s \"%s\">" % (name, text) for text, name in self.entities.items())
+        # Longest first, so that no entity takes part of a longer one's text.
+        self.entities = dict(sorted(self.entities.items(), key=lambda item: -len(item[0])))
+        return "<!DOCTYPE svg [%s<!ENTITY unused \"x\">]>" % declarations
+
+    def document(self, items):
+        rng = self.rng
+        parts = []
+        if self.layout not in ("minified", "bom") or rng.randrange(2):
+            parts.append("<?xml version=\"1.0\" encoding=\"%s\"%s?>" % (
+                self.encoding, rng.choice(["", " standalone=\"no\""])))
+        if self.layout == "entity":
+            parts.append(self.line(0) + self.declare_entities(items))
+        attributes = [("width", "10"), ("height", "10"), ("id", "svg1")]
+        if self.prefix:
+            attributes.insert(0, ("xmlns:" + self.prefix, SVG_NAMESPACE))
+        if self.mixed or (not self.prefix and rng.randrange(4)):
+            attributes.insert(0, ("xmlns", SVG_NAMESPACE))
+        if rng.randrange(2):
+            attributes.append(("xmlns:xlink", "http://www.w3.org/1999/xlink"))
+        parts.append(self.element(Node("svg", attributes, self.body(items)), 0))
+        return "".join(parts).lstrip("\n") + rng.choice(["", "\n"])
+
+
+def not_well_formed(rng, text):
+    """The document with one fault: between elements, in an attribute value,
+    or the document cut short."""
+    kind = rng.randrange(4)
+    if kind == 0:
+        return text[:rng.randrange(text.rindex(">"))]
+    if kind == 1:
+        at = rng.choice([m.end() for m in re.finditer("=[\"']", text)])
+        return text[:at] + rng.choice(["&nope;", "<", "& ", "&#0;", "&#xD800;"]) + text[at:]
+    at = rng.choice([m.start() for m in re.finditer("<", text)][1:])
+    return text[:at] + rng.choice(FAULTS) + text[at:]
+
+
+def xml_drawing(rng, items, layout, fault=False):
+    """The bytes of a drawing of the items in that layout; with fault, one
+    that is not well-formed."""
+    writer = XmlWriter(rng, layout)
+    text = writer.document(items)
+    if fault and (writer.encoding != "UTF-8" or rng.randrange(4)):
+        text = not_well_formed(rng, text)
+        fault = False
+    text = text.replace("\n", rng.choice(["\n", "\r\n"]))
+    if writer.encoding == "UTF-16":
+        big_endian = rng.randrange(2)
+        data = text.encode("utf-16-be" if big_endian else "utf-16-le")
+        return (b"\xfe\xff" if big_endian else b"\xff\xfe") + data if rng.randrange(4) else data
+    data = text.encode({"ISO-8859-1": "latin-1", "US-ASCII": "ascii"}.get(writer.encoding, "utf-8"))
+    if fault:  # bytes that are no UTF-8
+        at = rng.choice([m.start() for m in re.finditer(b"[<\"]", data)][1:])
+        data = data[:at] + rng.choice([b"\xff", b"\xc3(", b"\xe2\x82", b"\xed\xa0\x80", b"\xc0\xaf"]) + data[at:]
+    return b"\xef\xbb\xbf" + data if layout == "bom" else data
+
+
 # ---------------------------------------------------------------- runs
 
 
 class Case:
-    def __init__(self, label, names, inputs, args=(), typed=None, blocked=()):
+    def __init__(self, label, names, inputs, args=(), typed=None, blocked=(), expect=()):
         self.label = label
         self.names = {name.decode("utf-8") for name in names.keys.values()}  # the file names its ids may give
         self.inputs = inputs  # file name (str) -> bytes, in the current folder
         self.args = list(args)
         self.typed = typed
         self.blocked = list(blocked)  # folders in the program folder
+        self.expect = list(expect)  # texts the Linux console must hold
+        self.xml = "--xml" in self.args
 
 
 def argument_case(rng, index, count):
@@ -301,6 +584,52 @@ def interactive_case(rng, index):
     if rng.randrange(12) == 0:
         typed = rng.choice(["", "\n", "missing.svg\n"])
     return Case("interactive %d" % index, names, inputs, typed=typed.encode())
+
+
+def xml_argument_case(rng, index):
+    """The same gradients in several layouts, --xml anywhere among the files."""
+    names = Names(rng, xml=True)
+    items = xml_gradients(rng, names)
+    inputs = {}
+    args = []
+    for n, layout in enumerate(rng.sample(LAYOUTS, rng.randint(1, 5))):
+        file_name = "x%d-%d-%s.svg" % (index, n, layout)
+        inputs[file_name] = xml_drawing(rng, items, layout, fault=rng.randrange(10) == 0)
+        args.append(file_name)
+    if rng.randrange(4) == 0:  # a drawing made for the line reading, often not well-formed
+        inputs["raw-%d.svg" % index] = drawing(rng, names)
+        args.insert(rng.randrange(len(args) + 1), "raw-%d.svg" % index)
+    if rng.randrange(10) == 0:
+        args.append("missing-%d.svg" % index)
+    args.insert(rng.randrange(len(args) + 1), "--xml")
+    return Case("xml arguments %d" % index, names, inputs, args)
+
+
+def xml_interactive_case(rng, index):
+    names = Names(rng)
+    layout = rng.choice(LAYOUTS)
+    file_name = rng.choice(["x%d-%s.svg", "żółw-%d-%s.svg"]) % (index, layout)
+    inputs = {file_name: xml_drawing(rng, xml_gradients(rng, names), layout, fault=rng.randrange(8) == 0)}
+    typed = rng.choice(["", " ", "\n"]) + file_name + rng.choice(["", "\n", "\r\n", " rest\n"])
+    return Case("xml interactive %d" % index, names, inputs, ["--xml"], typed.encode())
+
+
+ERROR_5 = b"ERROR nr. 5: Plik nie jest poprawnym plikiem XML (Not a well-formed XML file): "
+BROKEN = [b'<?xml version="1.0"?>', b'<svg xmlns="http://www.w3.org/2000/svg">', b"  <defs>",
+          b'    <linearGradient id="early"><stop offset="0"/></linearGradient>',
+          b'    <linearGradient id="broken"><stop offset="1"></linearGradient>', b"  </defs>", b"</svg>", b""]
+
+
+def broken_cases(rng):
+    """A drawing with CR LF line ends that is not well-formed, given and typed:
+    ERROR nr. 5 at the end tag's name (columns count from 1), nothing written."""
+    data = b"\r\n".join(BROKEN)
+    error = ERROR_5 + b"line 5, column %d: mismatched tag" % (BROKEN[4].index(b"</linearGradient>") + 3)
+    names = Names(rng)
+    inputs = {"broken.svg": data, "good.svg": xml_drawing(rng, xml_gradients(rng, names), "one-line")}
+    return [Case("not well-formed, given", names, inputs, ["--xml", "broken.svg", "good.svg"], expect=[error]),
+            Case("not well-formed, typed", Names(rng), {"broken.svg": data}, ["--xml"], b"broken.svg\n",
+                 expect=[error])]
 
 
 def prepare(folder, program, case):
@@ -387,6 +716,9 @@ def differences(case, win, posix):
                 found.append("file %r: Windows %r, Linux %r" % (name, data[:300], posix_files[name][:300]))
             if isinstance(data, bytes) and b"\n" in data.replace(b"\r\n", b""):
                 found.append("file %r has a Windows line end that is not CR LF" % name)
+    for text in case.expect:
+        if text not in comparable_console(posix["stdout"]):
+            found.append("the Linux console lacks %r" % text)
     written = set(posix["beside"]) | set(posix["current"])
     if not written <= case.names:
         found.append("file names the rules do not give: %s" % sorted(written - case.names))
@@ -403,6 +735,8 @@ def main():
     parser.add_argument("--drawings", type=int, default=1800, help="drawings in the argument mode")
     parser.add_argument("--per-run", type=int, default=6, help="drawings per argument-mode run")
     parser.add_argument("--interactive", type=int, default=50, help="interactive-mode runs")
+    parser.add_argument("--xml-runs", type=int, default=200, help="--xml runs in the argument mode")
+    parser.add_argument("--xml-interactive", type=int, default=40, help="--xml runs in the interactive mode")
     parser.add_argument("--jobs", type=int, default=min(16, os.cpu_count() or 4))
     options = parser.parse_args()
 
@@ -413,7 +747,11 @@ def main():
         count = min(options.per_run, options.drawings - drawings)
         cases.append(argument_case(rng, len(cases), count))
         drawings += count
+    line_runs = len(cases)
     cases += [interactive_case(rng, n) for n in range(options.interactive)]
+    cases += [xml_argument_case(rng, n) for n in range(options.xml_runs)]
+    cases += [xml_interactive_case(rng, n) for n in range(options.xml_interactive)]
+    cases += broken_cases(rng)
 
     if options.work:
         shutil.rmtree(options.work, ignore_errors=True)
@@ -428,14 +766,28 @@ def main():
         case = cases[index]
         label = "case-%03d" % index
         win = outcome(root / "windows", label, options.exe.resolve(), wine, case)
+        again = win["code"] == 1 and not win["stdout"] and not win["stderr"]
+        if again:
+            # Wine 8 now and then fails to start a process ("failed to map the
+            # shared user data", seen with WINEDEBUG=err+all, gone without
+            # address randomization): exit code 1, nothing written. The program
+            # itself always prints. Once more, in a fresh folder.
+            win = outcome(root / "windows-again", label, options.exe.resolve(), wine, case)
         posix = outcome(root / "linux", label, options.posix.resolve(), [], case)
-        return case, win, posix
+        return case, win, posix, again
 
     failures = 0
     wine_seconds = []
+    xml_drawings = xml_faults = xml_files = 0
+    wine_restarts = 0
     with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
-        for case, win, posix in pool.map(both, range(len(cases))):
+        for case, win, posix, again in pool.map(both, range(len(cases))):
             wine_seconds.append((win["seconds"], case.label))
+            wine_restarts += again
+            if case.xml:
+                xml_drawings += len(case.inputs)
+                xml_faults += posix["stdout"].count(ERROR_5)
+                xml_files += len(posix["beside"]) + len(posix["current"])
             found = differences(case, win, posix)
             if found:
                 failures += 1
@@ -444,11 +796,14 @@ def main():
                     print("  " + line)
     elapsed = time.monotonic() - started
     interactive = options.interactive
+    print("parity, --xml: %d drawings in %d layouts, in %d argument-mode and %d interactive runs: "
+          "%d times ERROR nr. 5, %d files written" % (
+              xml_drawings, len(LAYOUTS), options.xml_runs + 1, options.xml_interactive + 1, xml_faults, xml_files))
     print("parity: %d drawings in %d argument-mode runs, %d interactive runs, seed %d: %s in %.1f s "
-          "(%d jobs; Wine runs %.2f s median, %.2f s longest: %s)" % (
-              drawings, len(cases) - interactive, interactive, options.seed,
+          "(%d jobs; Wine runs %.2f s median, %.2f s longest: %s; %d started again after Wine failed to start)" % (
+              drawings, line_runs, interactive, options.seed,
               "%d differ" % failures if failures else "all the same", elapsed, options.jobs,
-              sorted(wine_seconds)[len(wine_seconds) // 2][0], *max(wine_seconds)))
+              sorted(wine_seconds)[len(wine_seconds) // 2][0], *max(wine_seconds), wine_restarts))
     if not options.work and not failures:
         shutil.rmtree(root)
     elif failures:

@@ -165,6 +165,24 @@ class ArgumentMode(WineTestCase):
                 self.assertEqual(outcomes[0], outcomes[1])
                 self.assertGreater(len(outcomes[0][1]), 1)
 
+    def test_xml_reads_a_drawing_on_one_line(self):
+        # An entity, a comment in the block, stop attributes, a gradient in a
+        # group: the line reading finds no block. The name is not ASCII and
+        # given as a Windows path, so the wide open feeds the XML reading.
+        svg = (FIXTURES / "one_line.svg").read_bytes()
+        self.assertNotIn(b"\n", svg.rstrip(b"\n"))
+        layout = self.layout(inputs={"rysunek ż.svg": svg})
+        path = windows_path(layout.work_dir / "rysunek ż.svg")
+        self.assertEqual(self.run_exe(layout, [path]).stdout, b"ERROR nr. 2: Cos nie tak z plikiem")
+        self.assertEqual(layout.written()[0], {})
+        result = self.run_exe(layout, [path, "--xml"])
+        beside, current = layout.written()
+        self.assertEqual(beside, {"fade.ggr": crlf(FADE.encode()), "band.ggr": crlf(BAND.encode())})
+        self.assertEqual(current, {"rysunek ż.svg": svg})
+        self.assertIn(b"Nazwa gradientu: fade\r\nLiczba punktow: 2\r\nNazwa gradientu: band\r\nLiczba punktow: 3\r\n",
+                      result.stdout)
+        self.assertTrue(result.stdout.endswith(CREATED + b"fade\r\n" + CREATED + b"band"))
+
 
 
 class UnicodeNames(WineTestCase):

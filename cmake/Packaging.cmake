@@ -8,6 +8,13 @@ if(WIN32)
   # One folder: the program writes its .ggr files beside itself.
   install(TARGETS tintaro RUNTIME DESTINATION .)
   install(FILES README.md LICENSE DESTINATION .)
+  # tintaro.exe holds a static expat, whose licence asks for its notice to go
+  # with every copy; the Windows stage puts expat's COPYING beside its library.
+  get_filename_component(tintaro_expat_root "${EXPAT_LIBRARY}" DIRECTORY)
+  get_filename_component(tintaro_expat_root "${tintaro_expat_root}" DIRECTORY)
+  if(EXISTS "${tintaro_expat_root}/COPYING")
+    install(FILES "${tintaro_expat_root}/COPYING" DESTINATION . RENAME LICENSE.expat)
+  endif()
 else()
   # Debian keeps documentation under the package's own, lower-case name.
   set(CMAKE_INSTALL_DOCDIR "share/doc/tintaro" CACHE PATH "Documentation (DATAROOTDIR/doc/tintaro)")
@@ -63,7 +70,7 @@ else()
   if(TINTARO_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libexpat1")
   endif()
 endif()
 

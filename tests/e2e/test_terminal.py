@@ -7,7 +7,7 @@ import signal
 import termios
 import unittest
 
-from tintaro_run import (ERROR_1, GRADIENTS_RUN, SandboxCase, TerminalRun, created, fixture, listing,
+from tintaro_run import (ERROR_1, GRADIENTS_RUN, UNDER_VALGRIND, SandboxCase, TerminalRun, created, fixture, listing,
                          reset_ending_signals, require_key_waits_to_be_seen, write_bytes)
 
 
@@ -53,6 +53,7 @@ class TerminalTest(SandboxCase):
                 self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
                 self.assertFolder(self.program_dir, {})
 
+    @unittest.skipIf(UNDER_VALGRIND, "valgrind does not stop its program on SIGTSTP")
     def test_stopped_and_continued_at_a_wait(self):
         # A job of a shell: a process group that is not orphaned can stop.
         run = self.run_on_terminal([os.path.join(self.root, "missing.svg")], job="foreground")

@@ -126,8 +126,7 @@ bool InputFile::Refill() {
 }
 
 // A line inside the buffer is given in place; only one that runs over the end
-// of the buffer is gathered in carry_. A failed read reads no bytes, so the
-// previous line's bytes are still there when the view is left untouched.
+// of the buffer is gathered in carry_.
 bool InputFile::ReadLine(std::string_view& line) {
     if (atEnd_) return false;
     // The common case first: the whole line is in the buffer.
@@ -140,52 +139,26 @@ bool InputFile::ReadLine(std::string_view& line) {
             return true;
         }
     }
+    return GatherLine(line, false, std::string::npos);
+}
+
+bool InputFile::ReadLineStart(std::string_view& start, std::size_t keep) {
+    return !atEnd_ && GatherLine(start, true, keep + 1);
+}
+
+// The line that begins at begin_, gathered in carry_ over as many reads as it
+// takes. A failed read reads no bytes, so the previous line's bytes are still
+// there when the view is left untouched.
+bool InputFile::GatherLine(std::string_view& line, bool withoutLeadingSpaces, std::size_t keep) {
     line = {};
     carry_.clear();
-    bool extracted = false;
+    bool extracted = false, inSpaces = withoutLeadingSpaces;
     for (;;) {
         if (begin_ == end_ && !Refill()) {
             atEnd_ = true;
             if (extracted) {
                 line = carry_;
                 DropCarriageReturn(line);
-            }
-            return extracted;
-        }
-        const char* start = buffer_.get() + begin_;
-        std::size_t available = end_ - begin_;
-        // memchr scans many bytes at a time; std::find goes byte by byte.
-        auto feed = static_cast<const char*>(std::memchr(start, '\n', available));
-        extracted = true;
-        if (feed == nullptr) {
-            carry_.append(start, available);
-            begin_ = end_;
-            continue;
-        }
-        std::size_t length = static_cast<std::size_t>(feed - start);
-        begin_ += length + 1;
-        if (carry_.empty()) {
-            line = std::string_view(start, length);
-        } else {
-            carry_.append(start, length);
-            line = carry_;
-        }
-        DropCarriageReturn(line);
-        return true;
-    }
-}
-
-bool InputFile::ReadLineStart(std::string_view& start, std::size_t keep) {
-    if (atEnd_) return false;
-    start = {};
-    carry_.clear();
-    bool extracted = false, inSpaces = true;
-    for (;;) {
-        if (begin_ == end_ && !Refill()) {
-            atEnd_ = true;
-            if (extracted) {
-                start = carry_;
-                DropCarriageReturn(start);
             }
             return extracted;
         }
@@ -199,10 +172,10 @@ bool InputFile::ReadLineStart(std::string_view& start, std::size_t keep) {
             inSpaces = text == std::string_view::npos;
             piece.remove_prefix(inSpaces ? piece.size() : text);
         }
-        carry_.append(piece.substr(0, keep + 1 - std::min(carry_.size(), keep + 1)));
+        carry_.append(piece.substr(0, keep - std::min(carry_.size(), keep)));
         if (feed != std::string_view::npos) {
-            start = carry_;
-            DropCarriageReturn(start);
+            line = carry_;
+            DropCarriageReturn(line);
             return true;
         }
     }

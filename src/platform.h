@@ -86,6 +86,7 @@ public:
 
 private:
     bool Refill();
+    bool GatherLine(std::string_view& line, bool withoutLeadingSpaces, std::size_t keep);
 
     int fd_ = -1;
     bool atEnd_ = false;

@@ -11,22 +11,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A compact picture of a tree: name[record=value|...]{child child}
-std::string Describe(const c_xml& element) {
-    std::string text = element.name + "[";
-    for (std::size_t i = 0; i < element.values.size(); ++i) {
-        if (i) text += "|";
-        text += element.values[i].name + "=" + element.values[i].value;
-    }
-    text += "]";
-    if (!element.childs.empty()) {
-        text += "{";
-        for (std::size_t i = 0; i < element.childs.size(); ++i) text += (i ? " " : "") + Describe(element.childs[i]);
-        text += "}";
-    }
-    return text;
-}
-
 std::string Build(Lines lines) { return Describe(c_xml(lines)); }
 
 const Lines kWorkedExample = {

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "element_tree.h"
 #include "platform.h"
 
 // Captures everything written to std::cout while it lives.
@@ -84,4 +85,20 @@ inline std::string WithPlatformLineEndsForTest(const std::string& text) {
         }
     }
     return converted;
+}
+
+// name[record=value|...]{child child}: a compact picture of a tree.
+inline std::string Describe(const c_xml& element) {
+    std::string text = element.name + "[";
+    for (std::size_t i = 0; i < element.values.size(); ++i) {
+        if (i) text += "|";
+        text += element.values[i].name + "=" + element.values[i].value;
+    }
+    text += "]";
+    if (!element.childs.empty()) {
+        text += "{";
+        for (std::size_t i = 0; i < element.childs.size(); ++i) text += (i ? " " : "") + Describe(element.childs[i]);
+        text += "}";
+    }
+    return text;
 }

@@ -8,22 +8,6 @@
 
 namespace {
 
-// name[record=value|...]{child child}, as the line reading's tests show trees.
-std::string Describe(const c_xml& element) {
-    std::string text = element.name + "[";
-    for (std::size_t i = 0; i < element.values.size(); ++i) {
-        if (i) text += "|";
-        text += element.values[i].name + "=" + element.values[i].value;
-    }
-    text += "]";
-    if (!element.childs.empty()) {
-        text += "{";
-        for (std::size_t i = 0; i < element.childs.size(); ++i) text += (i ? " " : "") + Describe(element.childs[i]);
-        text += "}";
-    }
-    return text;
-}
-
 XmlGradients Read(ScratchFolder& folder, const std::string& content) {
     InputFile file;
     EXPECT_TRUE(file.Open(folder.Write("drawing.svg", content).c_str()));

@@ -21,6 +21,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Debian 12 has wine64 beside wine; newer Wine has one wine for both.
 find_program(TINTARO_WINE NAMES wine64 wine PATHS /usr/lib/wine DOC "Wine, to run the tests of the Windows build")
-if(TINTARO_WINE)
+# Without address randomization: now and then Wine finds the address of its
+# shared user data taken and fails to start the program (exit code 1).
+find_program(TINTARO_SETARCH setarch DOC "setarch, to run Wine without address randomization")
+if(TINTARO_WINE AND TINTARO_SETARCH)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TINTARO_SETARCH} x86_64 -R ${TINTARO_WINE})
+elseif(TINTARO_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TINTARO_WINE})
 endif()

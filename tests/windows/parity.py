@@ -5,19 +5,25 @@ Generates drawings with odd ids (every kind of odd byte, device names, hidden
 and empty names), numbers in every notation and out of range, CR LF and mixed
 line ends, 0x1A bytes, a lone CR at the end, one-stop and short gradients,
 and runs each through both builds, in the argument mode (several drawings per
-run) and in the interactive mode (one typed path per run). For --xml it writes
-the same gradients in several XML layouts (one line, minified, attributes on
-the element lines, self-closing stops, comments inside the block, gradients
-outside it and in groups, svg: prefixes, internal entities, UTF-16, Latin-1 or
-US-ASCII, a byte-order mark), some of them not well-formed, and runs them with
---xml in both modes. Fails on any difference in the console text (CR removed;
-ERROR nr. 4 compared by file name), in the set of file names, in a file's
-bytes (CR removed), and when a Windows file has a line end that is not CR LF.
+run) and in the interactive mode (one typed path per run, some with a 0x1A in
+it). Read-only .ggr files with names in several scripts wait in the output
+folder of some runs: both builds keep them, read-only, with ERROR nr. 4. For
+--xml it writes the same gradients in several XML layouts (one line, minified,
+attributes on the element lines, self-closing stops, comments inside the
+block, gradients outside it and in groups, svg: prefixes, internal entities,
+UTF-16, Latin-1 or US-ASCII, a byte-order mark), some of them not well-formed,
+and runs them with --xml in both modes. Fails on any difference in the
+console text (CR removed; ERROR nr. 4 compared by file name), in the set of
+file names, in a file's bytes (CR removed), when a Windows file has a line end
+that is not CR LF, and when a read-only file was changed or is read-only no
+more.
 
     parity.py --wine WINE --exe tintaro.exe --posix tintaro [--work DIR]
 
 Wine should have a persistent wineserver (.ci/windows starts one): the runs
-go in parallel.
+go in parallel. WINE should turn address randomization off (setarch x86_64
+-R wine64, as .ci/windows gives it): with it on, Wine fails to start about
+one run in 3,000.
 """
 import argparse
 import concurrent.futures
@@ -543,7 +549,7 @@ def xml_drawing(rng, items, layout, fault=False):
 
 
 class Case:
-    def __init__(self, label, names, inputs, args=(), typed=None, blocked=(), expect=()):
+    def __init__(self, label, names, inputs, args=(), typed=None, blocked=(), expect=(), kept=None):
         self.label = label
         self.names = {name.decode("utf-8") for name in names.keys.values()}  # the file names its ids may give
         self.inputs = inputs  # file name (str) -> bytes, in the current folder
@@ -551,7 +557,30 @@ class Case:
         self.typed = typed
         self.blocked = list(blocked)  # folders in the program folder
         self.expect = list(expect)  # texts the Linux console must hold
+        self.kept = dict(kept or {})  # read-only files (name -> bytes) in the folder the run writes into
         self.xml = "--xml" in self.args
+
+
+ERROR_1 = b"ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg"
+ERROR_4_TEXT = b"ERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): "
+# Read-only targets: the read-only attribute is looked up through the wide
+# path, so a name outside the ANSI code page must be kept like an ASCII one.
+KEPT_STEMS = ["złoty", "zloty", "中", "café", "żółw", "日本", "Ωμέγα"]
+
+
+def kept_drawing(rng, names, index):
+    """A drawing whose gradients meet read-only files of their names (most
+    of them): the drawing and those files."""
+    ids = [("%s-%d" % (stem, index)).encode() for stem in rng.sample(KEPT_STEMS, rng.randint(1, 4))]
+    lines = [b"<defs", b">"]
+    for gradient_id in ids:
+        names.fits(gradient_id)
+        lines += [b"<linearGradient", b'id="' + gradient_id + b'">', b"<stop",
+                  b'style="stop-color:#00ff00;stop-opacity:0.5"', b'offset="0.25"', b'id="s"/>',
+                  b"</linearGradient>"]
+    read_only = [i for i in ids if rng.randrange(4)] or ids[:1]
+    kept = {i.decode() + ".ggr": b"kept %d\r\n" % n for n, i in enumerate(read_only)}
+    return b"\n".join(lines + [b"</defs>", b""]), kept
 
 
 def argument_case(rng, index, count):
@@ -573,17 +602,38 @@ def argument_case(rng, index, count):
             b"<defs\n>\n<linearGradient\nid=\"" + gradient_id + b"\">\n<stop\nstyle=\"stop-color:#ff0000;"
             b"stop-opacity:1\"\noffset=\"0\"\nid=\"s\"/>\n</linearGradient>\n</defs>\n")
         args.insert(rng.randrange(len(args) + 1), "blocked-%d.svg" % index)
-    return Case("arguments %d" % index, names, inputs, args, blocked=blocked)
+    kept = {}
+    if rng.randrange(4) == 0:
+        inputs["kept-%d.svg" % index], kept = kept_drawing(rng, names, index)
+        args.insert(rng.randrange(len(args) + 1), "kept-%d.svg" % index)
+    expect = [ERROR_4_TEXT + name.encode() for name in kept]
+    return Case("arguments %d" % index, names, inputs, args, blocked=blocked, expect=expect, kept=kept)
 
 
 def interactive_case(rng, index):
     names = Names(rng)
     file_name = rng.choice(["t%d.svg", "żółw-%d.svg", "Ü%d.svg"]) % index
-    inputs = {file_name: drawing(rng, names)}
-    typed = rng.choice(["", " ", "\n", "\t \n"]) + file_name + rng.choice(["", "\n", "\r\n", " rest\n", "\tx"])
+    kept = {}
+    if rng.randrange(6) == 0:
+        data, kept = kept_drawing(rng, names, index)
+    else:
+        data = drawing(rng, names)
+    inputs = {file_name: data}
+    word = file_name
+    expect = [ERROR_4_TEXT + name.encode() for name in kept]
+    if rng.randrange(6) == 0:
+        # Typed bytes are read as they are: the 0x1A is part of the word,
+        # which names no file (Windows names cannot hold it). A read that
+        # stopped at it would open the drawing given the name before it.
+        cut = rng.randint(1, len(file_name))
+        word = file_name[:cut] + "\x1a" + file_name[cut:]
+        inputs[file_name[:cut]] = data
+        expect = [ERROR_1]
+    typed = rng.choice(["", " ", "\n", "\t \n"]) + word + rng.choice(["", "\n", "\r\n", " rest\n", "\tx"])
     if rng.randrange(12) == 0:
         typed = rng.choice(["", "\n", "missing.svg\n"])
-    return Case("interactive %d" % index, names, inputs, typed=typed.encode())
+        expect = []
+    return Case("interactive %d" % index, names, inputs, typed=typed.encode(), expect=expect, kept=kept)
 
 
 def xml_argument_case(rng, index):
@@ -646,6 +696,11 @@ def prepare(folder, program, case):
         (work_dir / name).write_bytes(data)
     for name in case.blocked:
         (program_dir / name).mkdir()
+    # The interactive mode writes into the current folder.
+    for name, data in case.kept.items():
+        kept = (work_dir if case.typed is not None else program_dir) / name
+        kept.write_bytes(data)
+        kept.chmod(0o444)  # the read-only attribute under Wine
     return target, program_dir, work_dir
 
 
@@ -671,7 +726,10 @@ def outcome(root, label, program, prefix, case):
     result = run_one(prefix + [str(target)] + case.args, work_dir, case.typed)
     seconds = time.monotonic() - started
     skip = {target.name} | set(case.blocked)
+    kept_dir = work_dir if case.typed is not None else program_dir
     return {
+        "writable": sorted(name for name in case.kept
+                           if (kept_dir / name).exists() and (kept_dir / name).stat().st_mode & 0o222),
         "code": result.returncode,
         "stdout": result.stdout,
         "stderr": result.stderr,
@@ -695,7 +753,11 @@ def comparable_console(stdout):
 def differences(case, win, posix):
     found = []
     if win["code"] != 0 or posix["code"] != 0:
-        note = " (exit code 1 and no output: the rare Wine failure)" if win["code"] == 1 and not win["stdout"] else ""
+        # The program always prints: exit code 1 and no output is Wine failing
+        # to start it, which address randomization causes (run Wine through
+        # setarch -R, as .ci/windows does).
+        failed_start = win["code"] == 1 and not win["stdout"]
+        note = " (exit code 1 and no output: Wine failed to start it)" if failed_start else ""
         found.append("exit codes: Windows %d, Linux %d%s" % (win["code"], posix["code"], note))
     if win["stderr"] or posix["stderr"]:
         found.append("standard error: Windows %r, Linux %r" % (win["stderr"][:300], posix["stderr"][:300]))
@@ -716,6 +778,13 @@ def differences(case, win, posix):
                 found.append("file %r: Windows %r, Linux %r" % (name, data[:300], posix_files[name][:300]))
             if isinstance(data, bytes) and b"\n" in data.replace(b"\r\n", b""):
                 found.append("file %r has a Windows line end that is not CR LF" % name)
+    for build, result in (("Windows", win), ("Linux", posix)):
+        folder = result["current" if case.typed is not None else "beside"]
+        for name, data in sorted(case.kept.items()):
+            if folder.get(name) != data:
+                found.append("%s changed the read-only %r: %r" % (build, name, folder.get(name, b"")[:300]))
+        if result["writable"]:
+            found.append("%s left %s read-only no more" % (build, result["writable"]))
     for text in case.expect:
         if text not in comparable_console(posix["stdout"]):
             found.append("the Linux console lacks %r" % text)
@@ -766,24 +835,18 @@ def main():
         case = cases[index]
         label = "case-%03d" % index
         win = outcome(root / "windows", label, options.exe.resolve(), wine, case)
-        again = win["code"] == 1 and not win["stdout"] and not win["stderr"]
-        if again:
-            # Wine 8 now and then fails to start a process ("failed to map the
-            # shared user data", seen with WINEDEBUG=err+all, gone without
-            # address randomization): exit code 1, nothing written. The program
-            # itself always prints. Once more, in a fresh folder.
-            win = outcome(root / "windows-again", label, options.exe.resolve(), wine, case)
         posix = outcome(root / "linux", label, options.posix.resolve(), [], case)
-        return case, win, posix, again
+        return case, win, posix
 
     failures = 0
     wine_seconds = []
     xml_drawings = xml_faults = xml_files = 0
-    wine_restarts = 0
+    kept_runs = sum(1 for case in cases if case.kept)
+    kept_files = sum(len(case.kept) for case in cases)
+    typed_1a = sum(1 for case in cases if case.typed and b"\x1a" in case.typed)
     with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
-        for case, win, posix, again in pool.map(both, range(len(cases))):
+        for case, win, posix in pool.map(both, range(len(cases))):
             wine_seconds.append((win["seconds"], case.label))
-            wine_restarts += again
             if case.xml:
                 xml_drawings += len(case.inputs)
                 xml_faults += posix["stdout"].count(ERROR_5)
@@ -799,11 +862,13 @@ def main():
     print("parity, --xml: %d drawings in %d layouts, in %d argument-mode and %d interactive runs: "
           "%d times ERROR nr. 5, %d files written" % (
               xml_drawings, len(LAYOUTS), options.xml_runs + 1, options.xml_interactive + 1, xml_faults, xml_files))
+    print("parity: %d read-only files in the way of %d runs, %d typed paths with a 0x1A" % (
+        kept_files, kept_runs, typed_1a))
     print("parity: %d drawings in %d argument-mode runs, %d interactive runs, seed %d: %s in %.1f s "
-          "(%d jobs; Wine runs %.2f s median, %.2f s longest: %s; %d started again after Wine failed to start)" % (
+          "(%d jobs; Wine runs %.2f s median, %.2f s longest: %s)" % (
               drawings, line_runs, interactive, options.seed,
               "%d differ" % failures if failures else "all the same", elapsed, options.jobs,
-              sorted(wine_seconds)[len(wine_seconds) // 2][0], *max(wine_seconds), wine_restarts))
+              sorted(wine_seconds)[len(wine_seconds) // 2][0], *max(wine_seconds)))
     if not options.work and not failures:
         shutil.rmtree(root)
     elif failures:

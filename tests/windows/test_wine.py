@@ -1,14 +1,23 @@
 """End-to-end checks of the Windows build, run under Wine.
 
 Environment: TINTARO_WINE (the command that runs a .exe, shell-quoted),
-TINTARO_EXE (tintaro.exe), TINTARO_FIXTURES, TINTARO_EXAMPLES, and
-TINTARO_POSIX_BIN (the Linux build whose console texts must match).
+TINTARO_EXE (tintaro.exe), TINTARO_CONSOLE_PROBE (console_probe.exe),
+TINTARO_FIXTURES, TINTARO_EXAMPLES, and TINTARO_POSIX_BIN (the Linux build
+whose console texts must match).
 """
+import fcntl
 import os
+import pty
+import select
 import shlex
 import shutil
+import signal
+import stat
+import struct
 import subprocess
 import tempfile
+import termios
+import time
 import unittest
 from pathlib import Path
 
@@ -17,6 +26,7 @@ EXE = Path(os.environ["TINTARO_EXE"])
 FIXTURES = Path(os.environ["TINTARO_FIXTURES"])
 EXAMPLES = Path(os.environ["TINTARO_EXAMPLES"])
 POSIX_BIN = os.environ.get("TINTARO_POSIX_BIN", "")
+PROBE = os.environ.get("TINTARO_CONSOLE_PROBE", "")
 
 FADE = (
     "GIMP Gradient\nName: fade\n1\n"
@@ -46,6 +56,10 @@ TWO = (
     " 1.000000 1.000000 1.000000 0.500000 0 0\n"
 )
 CREATED = b"Utworzono plik o nazwie (Create file with name): "
+ERROR_1 = b"ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg"
+ERROR_4 = b"ERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): "
+ERROR_7 = b"ERROR nr. 7: Nie ma takiego folderu (No such folder): "
+STATUS_CONTROL_C_EXIT = 0xC000013A
 
 
 def crlf(data):
@@ -58,6 +72,45 @@ def windows_path(path):
 
 def folder_files(folder, skip=()):
     return {p.name: p.read_bytes() for p in Path(folder).iterdir() if p.name not in skip}
+
+
+def line_drawing(ids, stops=1):
+    """A drawing in the line layout: a gradient for each id, each of that
+    many stops spread from 0 to short of 1."""
+    lines = [b"<defs", b">"]
+    for gradient_id in ids:
+        lines += [b"<linearGradient", b'id="' + gradient_id + b'">']
+        for n in range(stops):
+            lines += [b"<stop", b'style="stop-color:#ff8000;stop-opacity:1"', b'offset="%.6f"' % (n / stops),
+                      b'id="s"/>']
+        lines.append(b"</linearGradient>")
+    return b"\n".join(lines + [b"</defs>", b""])
+
+
+def on_terminal(command, cwd):
+    """Runs the command on a terminal of its own, 200 columns wide: Wine gives
+    a process started there a console. What the terminal shows is dropped."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 200, 0, 0))
+    process = subprocess.Popen(command, cwd=cwd, stdin=slave, stdout=slave, stderr=slave, start_new_session=True,
+                               preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+    os.close(slave)
+    deadline = time.monotonic() + 60
+    try:
+        while time.monotonic() < deadline:
+            if select.select([master], [], [], 0.5)[0]:
+                try:
+                    if not os.read(master, 65536):
+                        break
+                except OSError:  # EIO: every process on the terminal has gone
+                    break
+            elif process.poll() is not None:
+                break
+        else:
+            os.killpg(process.pid, signal.SIGKILL)  # the probe and the program it started
+        return process.wait(10)
+    finally:
+        os.close(master)
 
 
 class Layout:
@@ -101,7 +154,34 @@ class WineTestCase(unittest.TestCase):
         result = layout.run(WINE, args, typed)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stderr, b"")
+        self.assertNoTemporaries(layout)
         return result
+
+    def assertNoTemporaries(self, layout):
+        left = [os.path.join(folder, name) for folder, folders, files in os.walk(layout.program_dir.parent)
+                for name in folders + files if name.startswith(".tintaro-")]
+        self.assertEqual(left, [], "temporaries left behind")
+
+    def run_on_console(self, layout, options, args):
+        """The program on a console through console_probe.exe: its report as
+        exit code, key presses left unread, the event sent, the bytes from a
+        pipe and the rows of the console."""
+        report = layout.program_dir.parent / "report.txt"
+        command = WINE + [PROBE, windows_path(report)] + options + ["--", windows_path(layout.program)] + args
+        self.assertEqual(on_terminal(command, layout.work_dir), 0, "console_probe.exe failed")
+        self.assertNoTemporaries(layout)
+        lines = report.read_bytes().split(b"\n")
+        fields = {}
+        while lines and lines[0] != b"screen":
+            key, _, value = lines.pop(0).partition(b" ")
+            fields[key.decode()] = value
+        return {
+            "exit": int(fields["exit"], 16),
+            "keys left": int(fields["keys-left"]),
+            "event": fields.get("event", b"").decode(),
+            "pipe": bytes.fromhex(fields.get("pipe", b"").decode()),
+            "screen": [line.decode("utf-8") for line in lines[1:-1]],
+        }
 
 
 class ArgumentMode(WineTestCase):
@@ -204,6 +284,158 @@ class UnicodeNames(WineTestCase):
         result = self.run_exe(layout, [], typed="żółw.svg\n".encode())
         self.assertIn(CREATED + "złoty €".encode(), result.stdout)
         self.assertEqual(set(layout.written()[1]), self.FILES | {"żółw.svg"})
+
+
+class OutputFolder(WineTestCase):
+    FOLDER = "wyjście 中 ü"
+
+    def test_files_go_into_a_folder_of_any_name(self):
+        svg = (FIXTURES / "fade_band.svg").read_bytes()
+        for option, form in (("--output", "windows"), ("-o", "relative"), ("-o", "windows, separator last")):
+            with self.subTest(option=option, form=form):
+                layout = self.layout(inputs={"fade_band.svg": svg})
+                folder = layout.program_dir.parent / self.FOLDER
+                folder.mkdir()
+                arg = {"windows": windows_path(folder), "relative": "..\\" + self.FOLDER,
+                       "windows, separator last": windows_path(folder) + "\\"}[form]
+                result = self.run_exe(layout, ["fade_band.svg", option, arg])
+                self.assertEqual(folder_files(folder),
+                                 {"fade.ggr": crlf(FADE.encode()), "band.ggr": crlf(BAND.encode())})
+                self.assertEqual(layout.written(), ({}, {"fade_band.svg": svg}))
+                self.assertTrue(result.stdout.endswith(CREATED + b"fade\r\n" + CREATED + b"band"))
+
+    def test_no_such_folder_is_error_7(self):
+        svg = (FIXTURES / "fade_band.svg").read_bytes()
+        cases = (("missing, not ASCII", "brak ż 中"), ("a file", "fade_band.svg"), ("nothing after it", None))
+        for label, arg in cases:
+            with self.subTest(label):
+                layout = self.layout(inputs={"fade_band.svg": svg})
+                args = ["fade_band.svg", "--output"] + ([arg] if arg else [])
+                result = self.run_exe(layout, args)
+                self.assertEqual(result.stdout, ERROR_7 + (arg or "").encode())
+                self.assertEqual(layout.written(), ({}, {"fade_band.svg": svg}))
+
+
+class ReadOnlyTargets(WineTestCase):
+    def test_read_only_files_are_kept_under_any_name(self):
+        # The read-only attribute is looked up through the wide path: a name
+        # outside the ANSI code page must not read as "no such file".
+        kept = ["złoty", "中", "café", "zloty"]
+        svg = line_drawing([name.encode() for name in kept + ["fade"]])
+        layout = self.layout(inputs={"kept.svg": svg})
+        for name in kept + ["fade"]:
+            (layout.program_dir / (name + ".ggr")).write_bytes(b"keep\r\n")
+        for name in kept:
+            (layout.program_dir / (name + ".ggr")).chmod(0o444)  # how Wine keeps the attribute
+        result = self.run_exe(layout, ["kept.svg"])
+        beside, _ = layout.written()
+        self.assertEqual({name: beside[name + ".ggr"] for name in kept}, dict.fromkeys(kept, b"keep\r\n"))
+        self.assertNotEqual(beside["fade.ggr"], b"keep\r\n")
+        for name in kept:
+            mode = (layout.program_dir / (name + ".ggr")).stat().st_mode
+            self.assertEqual(stat.S_IMODE(mode) & 0o222, 0, name + ".ggr is no longer read-only")
+            error = ERROR_4 + windows_path(layout.program_dir / (name + ".ggr")).encode()
+            self.assertIn(error + b"\r\n", result.stdout)
+        self.assertTrue(result.stdout.endswith(CREATED + b"fade"))
+
+
+class TypedPath(WineTestCase):
+    def test_typed_bytes_reach_the_path_whole(self):
+        # Standard input is binary: a 0x1A is a byte of the word, not the end
+        # of the input. Windows names cannot hold it, so the whole word names
+        # no file; "a" is what a read that stopped at it would open.
+        svg = (FIXTURES / "fade_band.svg").read_bytes()
+        cases = [
+            ("0x1A inside the word", b"a\x1ab.svg\r\n", ERROR_1, {}),
+            ("0x1A after the name", b"fade_band.svg\x1a\r\n", ERROR_1, {}),
+            ("CR LF ends the word", b"fade_band.svg\r\nrest\r\n", CREATED + b"band",
+             {"fade.ggr": crlf(FADE.encode()), "band.ggr": crlf(BAND.encode())}),
+        ]
+        for label, typed, ending, written in cases:
+            with self.subTest(label):
+                inputs = {"fade_band.svg": svg, "a": line_drawing([b"cut"])}
+                layout = self.layout(inputs=inputs)
+                result = self.run_exe(layout, [], typed)
+                self.assertTrue(result.stdout.endswith(ending), result.stdout[-200:])
+                self.assertEqual(layout.written()[1], dict(inputs, **written))
+
+
+@unittest.skipUnless(PROBE, "TINTARO_CONSOLE_PROBE names no console_probe.exe")
+class OnAConsole(WineTestCase):
+    """What a console shows, through console_probe.exe on a terminal."""
+
+    def test_keys_are_read_only_where_the_message_can_be_read(self):
+        # Two missing drawings, so two errors that each may wait for a key.
+        # The left arrow gives two codes, which one wait takes; Ctrl-C read
+        # at a wait ends the program as Ctrl-C ends a console program.
+        keys = {"arrow, x, y": ["left", "120", "121"], "x, Ctrl-C, y": ["120", "3", "121"]}
+        watched = {"arrow, x, y": (0, 1), "x, Ctrl-C, y": (STATUS_CONTROL_C_EXIT, 1)}
+        for stdout in ("console", "pipe", "nul", "file"):
+            for label, pressed in keys.items():
+                with self.subTest(stdout=stdout, keys=label):
+                    layout = self.layout()
+                    target = layout.program_dir.parent / "stdout.txt"
+                    options = ["--stdout", "file=" + windows_path(target) if stdout == "file" else stdout]
+                    for key in pressed:
+                        options += ["--key", key]
+                    report = self.run_on_console(layout, options, ["missing.svg", "missing2.svg"])
+                    expected = watched[label] if stdout in ("console", "pipe") else (0, len(pressed))
+                    self.assertEqual((report["exit"], report["keys left"]), expected)
+                    shown = {"console": "".join(report["screen"]).encode(), "pipe": report["pipe"],
+                             "file": target.read_bytes() if stdout == "file" else None}.get(stdout)
+                    if shown is not None:
+                        self.assertEqual(shown, ERROR_1 + ERROR_1)
+
+    def test_ids_are_shown_escaped_on_a_console_only(self):
+        # No drawing may drive the console that shows its ids; a pipe or a
+        # file gets the bytes as they are.
+        gradient_id = b"a\x1b(0\x1b[?25l\xc2\x9bz\x01\x7f"
+        file_name = "a_(0_[_25l\u009bz_\x7f.ggr"
+        for stdout in ("console", "pipe", "file"):
+            with self.subTest(stdout):
+                layout = self.layout(inputs={"escape.svg": line_drawing([gradient_id])})
+                target = layout.program_dir.parent / "stdout.txt"
+                options = ["--stdout", "file=" + windows_path(target) if stdout == "file" else stdout]
+                report = self.run_on_console(layout, options, ["escape.svg"])
+                self.assertEqual(report["exit"], 0)
+                self.assertEqual(list(layout.written()[0]), [file_name])
+                if stdout == "console":
+                    shown = "a\\x1B(0\\x1B[?25l\\x9Bz\\x01\\x7F"
+                    self.assertIn("Nazwa gradientu: " + shown, report["screen"])
+                    self.assertEqual(report["screen"][-1], "%s%s (a_(0_[_25l\\x9Bz_\\x7F.ggr)" % (
+                        CREATED.decode(), shown))
+                else:
+                    data = report["pipe"] if stdout == "pipe" else target.read_bytes()
+                    self.assertIn(b"Nazwa gradientu: " + gradient_id + b"\r\n", data)
+                    self.assertTrue(data.endswith(CREATED + gradient_id + b" (" + file_name.encode() + b")"))
+
+    def test_ctrl_c_while_writing_leaves_the_file_as_it_was(self):
+        # Sent as soon as the temporary exists: the handler removes it, and
+        # the old file stays, or the new one is there whole if the move came
+        # first. Wine 8 sends no Ctrl-Break (GenerateConsoleCtrlEvent fails),
+        # and ends a program on Ctrl-C with exit code 0, not Windows' code.
+        stops = 200000
+        svg = line_drawing([b"big"], stops)
+        for event in ("Ctrl-C", "Ctrl-Break"):
+            with self.subTest(event):
+                for _ in range(3):  # again when the probe missed the write (a busy machine)
+                    layout = self.layout(inputs={"big.svg": svg})
+                    target = layout.program_dir / "big.ggr"
+                    target.write_bytes(b"old\r\n")
+                    options = ["--stdout", "pipe", "--ctrl-c", windows_path(layout.program_dir) + "\\.tintaro-*"]
+                    if event == "Ctrl-Break":
+                        options.append("--ctrl-break")
+                    report = self.run_on_console(layout, options, ["big.svg"])
+                    if report["event"] != "never sent":
+                        break
+                if event == "Ctrl-Break" and report["event"].startswith("failed"):
+                    self.skipTest("this Wine sends no Ctrl-Break: " + report["event"])
+                self.assertEqual(report["event"], "ok")
+                data = target.read_bytes()
+                if data != b"old\r\n":
+                    self.assertTrue(data.startswith(b"GIMP Gradient\r\nName: big\r\n%d\r\n" % stops))
+                    self.assertEqual(data.count(b"\r\n"), 3 + stops)
+                self.assertEqual(sorted(layout.written()[0]), ["big.ggr"])
 
 
 @unittest.skipUnless(POSIX_BIN, "TINTARO_POSIX_BIN names no Linux build to compare with")

@@ -25,13 +25,15 @@ void Fail(std::string_view message) {
     WaitForKey();
 }
 
-// Writes every remaining gradient; one wait after all of them if any failed,
-// so the error can be read before a console window closes.
+// Writes every remaining gradient, into a folder looked up once for all of
+// them; one wait after all of them if any failed, so the error can be read
+// before a console window closes.
 void ExportStage(const c_xml& root, const std::string* prefix) {
+    const std::string folderPrefix = prefix ? *prefix : std::string();
+    const OutputFolder folder(folderPrefix);
     bool anyFailed = false;
     for (std::size_t i = 0; i < root.childs.size(); ++i) {
-        auto index = static_cast<std::int32_t>(i);
-        bool written = prefix ? CreateGGRFile(root, index, *prefix) : CreateGGRFile(root, index);
+        bool written = CreateGGRFile(root, static_cast<std::int32_t>(i), folderPrefix, folder);
         anyFailed = anyFailed || !written;
     }
     if (anyFailed) WaitForKey();

@@ -46,6 +46,9 @@ struct c_xml::Builder {
     std::string_view current;
     bool taken = true;
     bool exhausted = false;
+    // The records of the tag being read: an element takes them at their
+    // number, in one allocation, however many lines they came from.
+    std::vector<val> records;
 
     // Gives the first line not yet used; false when the lines ran out.
     bool Peek(std::string_view& line) {
@@ -66,16 +69,16 @@ struct c_xml::Builder {
         element.name = std::string(ElementName(line));
         Take();
         bool closed = false, empty = false;
+        records.clear();
         while (!closed && Peek(line)) {
             closed = EndsWith(line, '>');
             if (closed) line.remove_suffix(1);
             empty = EndsWith(line, '/');
             if (empty) line.remove_suffix(1);
-            element.values.emplace_back(line);
+            records.emplace_back(line);
             Take();
         }
-        // No spare room: a large block holds hundreds of thousands of elements.
-        element.values.shrink_to_fit();
+        element.values.assign(std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
         return closed && !empty;
     }
 };

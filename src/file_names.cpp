@@ -34,9 +34,13 @@ std::string PlainFileName(std::string_view id) {
     std::string name;
     name.reserve(id.size() + 1);
     for (std::size_t at = 0; at < id.size();) {
+        if (static_cast<unsigned char>(id[at]) < 0x80) {
+            name += IsRefusedInNames(id[at]) ? '_' : id[at];
+            ++at;
+            continue;
+        }
         Utf8Character character = DecodeUtf8(id, at, false);
-        bool plain = character.valid && !(character.length == 1 && IsRefusedInNames(id[at]));
-        if (plain) {
+        if (character.valid) {
             name.append(id.substr(at, character.length));
         } else {
             name += '_';

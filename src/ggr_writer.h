@@ -8,12 +8,16 @@
 
 #include "element_tree.h"
 #include "gradient_stop.h"
+#include "platform.h"
 
 // Writes the gradient at that index of root's children as <id>.ggr, prefix in
 // front in the second form, and reports it on the console. False only when a
 // file could not be written, so the caller can keep the message on screen.
 bool CreateGGRFile(const c_xml& root, std::int32_t index);
 bool CreateGGRFile(const c_xml& root, std::int32_t index, std::string prefix);
+// The second form for a run that writes many files: folder, the caller's,
+// is the one the prefix names, held open for all of them.
+bool CreateGGRFile(const c_xml& root, std::int32_t index, const std::string& prefix, const OutputFolder& folder);
 
 // One stop per child, in order; a child that is not a readable stop repeats
 // the stop before it.

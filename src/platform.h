@@ -96,9 +96,29 @@ private:
     std::size_t end_ = 0;
 };
 
-// Writes the whole text as the file at path, with the platform's text-mode line
-// ends. A new file is created exclusively and written directly; an existing one
-// is replaced through a temporary file in the same folder. On failure nothing
-// partial is left behind and an existing file stays as it was. A file the user
-// may not write (read-only) is not replaced: that is a failure too.
+// The folder files are written into, held open while this lives, so that
+// the files of a run need it looked up once: the part of a path or prefix up
+// to its last separator, or the current folder.
+class OutputFolder {
+public:
+    explicit OutputFolder(const std::string& pathOrPrefix);
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+    ~OutputFolder();
+
+    // Writes the whole text, with the platform's text-mode line ends, as the
+    // file at path, a path in this folder. The content appears under that name
+    // in one step: whatever ends the program, the name holds a whole file or
+    // what it held before, and only the program's own temporary is ever
+    // removed. A read-only file, or one the user may not write, is kept: that
+    // is a failure, and so is any other.
+    bool Write(const std::string& path, const std::string& text) const;
+
+private:
+    std::string folder_;
+    int fd_ = -1;           // POSIX: the folder, open for the *at calls
+    unsigned newMode_ = 0;  // POSIX: a new file's mode under the umask
+};
+
+// The same for one file.
 bool WriteFileReplacing(const std::string& path, const std::string& text);

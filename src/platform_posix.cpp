@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -174,7 +175,7 @@ void OpenOnNullIfClosed(int fd) {
 }
 
 // Key mode: no echo, no line mode; the signal keys stay on, so that Ctrl-C,
-// Ctrl-\\ and Ctrl-Z act as they do everywhere else.
+// Ctrl-\ and Ctrl-Z act as they do everywhere else.
 bool EnterKeyMode(int tty, const termios& saved) {
     termios keyMode = saved;
     keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -214,27 +215,14 @@ void ReadOneKey(int tty) {
     }
 }
 
-// A target path as its folder, open for the *at calls while this lives (paths
-// are then only as long as a name, whatever the folder's path), and its name
-// in that folder.
-class TargetFolder {
-public:
-    explicit TargetFolder(const std::string& path) : TargetFolder(path, path.find_last_of('/') + 1) {}
-    TargetFolder(const TargetFolder&) = delete;
-    TargetFolder& operator=(const TargetFolder&) = delete;
-    ~TargetFolder() {
-        if (fd >= 0) close(fd);
-    }
-
-    int fd;
-    const char* name;  // the end of the path
-
-private:
-    // O_PATH needs no read permission: a folder that allows creating files allows this.
-    TargetFolder(const std::string& path, std::size_t cut)
-        : fd(open(cut == 0 ? "." : path.substr(0, cut).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
-          name(path.c_str() + cut) {}
-};
+// The link that gives an unnamed file's content a name.
+bool LinkInto(int fd, int folder, const char* name) {
+    constexpr std::string_view kSelf = "/proc/self/fd/";
+    char self[32];
+    std::memcpy(self, kSelf.data(), kSelf.size());
+    *std::to_chars(self + kSelf.size(), self + sizeof self - 1, fd).ptr = '\0';
+    return linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0;
+}
 
 // A name no other file in the folder is likely to have; the exclusive create
 // decides.
@@ -266,8 +254,7 @@ std::string NamedTemporary(int folder, int fd, mode_t mode, int& created) {
         std::string name = TemporaryName(attempt);
         HandledSignalsBlocked blocked;
         if (fd >= 0) {
-            std::string self = "/proc/self/fd/" + std::to_string(fd);
-            if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (LinkInto(fd, folder, name.c_str())) {
                 Record(folder, name);
                 return name;
             }
@@ -286,15 +273,33 @@ void RemoveRecorded() {
     pendingSet = 0;
 }
 
-// The new content of a target: a file without a name while it is written
-// (nothing is left of it however the program ends), or, where the file system
-// has none, a hidden temporary that only this program removes.
+// Whether the target may be replaced, with what stands there now: anything
+// but a folder, except a regular file that is read-only (no write permission
+// bit at all, whoever runs the program) or that the user may not write. False
+// too when the name is gone or cannot be looked at.
+bool MayReplace(int folder, const char* name, struct stat& existing) {
+    if (fstatat(folder, name, &existing, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(existing.st_mode)) return false;
+    if (!S_ISREG(existing.st_mode)) return true;
+    return (existing.st_mode & 0222) != 0 && faccessat(folder, name, W_OK, 0) == 0;
+}
+
+// A replaced regular file keeps its mode and, where the process may set them
+// (root), its owner and group: a user's file stays the user's. An owner this
+// system cannot name (in a container, say) leaves the file root's.
+bool KeepModeAndOwner(int fd, const struct stat& replaced) {
+    if (!S_ISREG(replaced.st_mode)) return true;
+    if (geteuid() == 0 && fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+        // Best effort, as above.
+    }
+    return fchmod(fd, replaced.st_mode & 07777) == 0;
+}
+
+// The content of one target, written first and published after: a file
+// without a name (nothing is left of it however the program ends), or, where
+// the file system has none, a hidden temporary that only this program removes.
 class Content {
 public:
-    Content(int folder, mode_t mode) : folder_(folder) {
-        fd_ = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (fd_ < 0) temporary_ = NamedTemporary(folder, -1, mode, fd_);
-    }
+    Content(int folder, const char* target) : folder_(folder), target_(target) {}
     Content(const Content&) = delete;
     Content& operator=(const Content&) = delete;
     ~Content() {
@@ -302,42 +307,47 @@ public:
         if (!temporary_.empty()) RemoveRecorded();
     }
 
-    bool Open() const { return fd_ >= 0; }
-
-    // The whole text, with the old file's mode and, where the process may
-    // set them (root), its owner and group: a user's file stays the user's.
-    bool Fill(const std::string& text, const struct stat* replaced) {
-        if (!os::WriteAll(fd_, text)) return false;
-        if (replaced == nullptr) return true;
-        if (geteuid() == 0 && fchown(fd_, replaced->st_uid, replaced->st_gid) != 0) {
-            // An owner this system cannot name (in a container, say): root's then.
-        }
-        return fchmod(fd_, replaced->st_mode & 07777) == 0;
+    bool Write(const std::string& text, mode_t newMode) {
+        fd_ = openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ >= 0) return os::WriteAll(fd_, text) && PublishUnnamed();
+        return WriteNamed(text, newMode);
     }
 
-    // The content appears under the target's name in one step: linked in as
-    // a new name, or renamed over what is there. A name that appeared since
-    // the check (another copy of the program) is then replaced: the last to
+private:
+    // A new name is linked in; a name that exists (or appeared since, from
+    // another copy of the program) is replaced by a rename: the last to
     // finish wins.
-    bool Publish(const char* target, bool replacing) {
-        if (!replacing && temporary_.empty()) {
-            std::string self = "/proc/self/fd/" + std::to_string(fd_);
-            if (linkat(AT_FDCWD, self.c_str(), folder_, target, AT_SYMLINK_FOLLOW) == 0) return Close();
-            if (errno != EEXIST) return false;
+    bool PublishUnnamed() {
+        if (LinkInto(fd_, folder_, target_)) return Close();
+        struct stat existing {};
+        if (errno != EEXIST || !MayReplace(folder_, target_, existing) || !KeepModeAndOwner(fd_, existing)) {
+            return false;
         }
-        if (temporary_.empty()) {
-            int unused = -1;
-            temporary_ = NamedTemporary(folder_, fd_, 0, unused);
-            if (temporary_.empty()) return false;
-        }
+        int unused = -1;
+        temporary_ = NamedTemporary(folder_, fd_, 0, unused);
+        return !temporary_.empty() && RenameOverTarget();
+    }
+
+    // Without unnamed files: what stands there is checked first, then the
+    // temporary, private until it is whole, is renamed over it.
+    bool WriteNamed(const std::string& text, mode_t newMode) {
+        struct stat existing {};
+        bool exists = fstatat(folder_, target_, &existing, AT_SYMLINK_NOFOLLOW) == 0;
+        if (exists ? !MayReplace(folder_, target_, existing) : errno != ENOENT) return false;
+        temporary_ = NamedTemporary(folder_, -1, 0600, fd_);
+        if (temporary_.empty() || !os::WriteAll(fd_, text)) return false;
+        bool moded = exists && S_ISREG(existing.st_mode) ? KeepModeAndOwner(fd_, existing) : fchmod(fd_, newMode) == 0;
+        return moded && RenameOverTarget();
+    }
+
+    bool RenameOverTarget() {
         HandledSignalsBlocked blocked;
-        if (renameat(folder_, temporary_.c_str(), folder_, target) != 0) return false;
+        if (renameat(folder_, temporary_.c_str(), folder_, target_) != 0) return false;
         pendingSet = 0;
         temporary_.clear();
         return Close();
     }
 
-private:
     bool Close() {
         int fd = fd_;
         fd_ = -1;
@@ -345,21 +355,10 @@ private:
     }
 
     int folder_;
+    const char* target_;
     int fd_ = -1;
     std::string temporary_;
 };
-
-// Whether the target may be replaced, with what stands there now: nothing, or
-// anything but a folder, except a regular file that is read-only (no write
-// permission bit at all, whoever runs the program) or that the user may not
-// write.
-bool MayWrite(const TargetFolder& folder, struct stat& existing, bool& exists) {
-    exists = fstatat(folder.fd, folder.name, &existing, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists) return errno == ENOENT;
-    if (S_ISDIR(existing.st_mode)) return false;
-    if (!S_ISREG(existing.st_mode)) return true;
-    return (existing.st_mode & 0222) != 0 && faccessat(folder.fd, folder.name, W_OK, 0) == 0;
-}
 
 }  // namespace
 
@@ -436,16 +435,30 @@ bool os::StandardOutputIsWatched() {
     return isatty(STDOUT_FILENO) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
 }
 
+// O_PATH needs no read permission: a folder that allows creating files allows this.
+OutputFolder::OutputFolder(const std::string& pathOrPrefix)
+    : folder_(pathOrPrefix.substr(0, pathOrPrefix.find_last_of('/') + 1)),
+      fd_(open(folder_.empty() ? "." : folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+    mode_t mask = umask(0);
+    umask(mask);
+    newMode_ = 0666 & ~mask;
+}
+
+OutputFolder::~OutputFolder() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool OutputFolder::Write(const std::string& path, const std::string& text) const {
+    const char* name = path.c_str() + folder_.size();
+    if (fd_ < 0 || path.compare(0, folder_.size(), folder_) != 0 || *name == '\0' || std::strlen(name) > NAME_MAX) {
+        return false;
+    }
+    Content content(fd_, name);
+    return content.Write(text, static_cast<mode_t>(newMode_));
+}
+
 bool WriteFileReplacing(const std::string& path, const std::string& text) {
-    TargetFolder folder(path);
-    if (folder.fd < 0 || *folder.name == '\0' || std::strlen(folder.name) > NAME_MAX) return false;
-    struct stat existing {};
-    bool exists = false;
-    if (!MayWrite(folder, existing, exists)) return false;
-    // A regular file keeps its mode; anything else gives way to a new file.
-    const bool regular = exists && S_ISREG(existing.st_mode);
-    Content content(folder.fd, regular ? 0600 : 0666);
-    return content.Open() && content.Fill(text, regular ? &existing : nullptr) && content.Publish(folder.name, exists);
+    return OutputFolder(path).Write(path, text);
 }
 
 std::vector<std::string> ProgramArguments(int argc, char* argv[]) {

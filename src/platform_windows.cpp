@@ -138,7 +138,16 @@ bool os::StandardOutputIsWatched() {
 // The content is written as a temporary beside the target and moved over it
 // in one step, so that the target's name never holds a part of a file. The
 // read-only attribute is the user's "keep this file".
+OutputFolder::OutputFolder(const std::string& pathOrPrefix)
+    : folder_(pathOrPrefix.substr(0, pathOrPrefix.find_last_of("\\/") + 1)) {}
+
+OutputFolder::~OutputFolder() = default;
+
 bool WriteFileReplacing(const std::string& path, const std::string& text) {
+    return OutputFolder(path).Write(path, text);
+}
+
+bool OutputFolder::Write(const std::string& path, const std::string& text) const {
     const std::wstring target = WidePath(path);
     DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&

@@ -6,10 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <iterator>
-#include <limits>
 
 #include "file_names.h"
 #include "platform.h"
@@ -24,35 +22,6 @@ constexpr std::string_view kSegmentLineEnd = " 0 0 0 0\n";
 // The longest "%f" of a double: a sign, 309 digits, the point and six decimals.
 constexpr std::size_t kLongestFixed = 317;
 
-// "%f" of an ordinary value: the value in millionths, rounded, as two
-// integers. The product is off by at most half a unit in its last place; when
-// that could decide the rounding (a near tie), or the value is huge or not
-// finite, this gives up and gives null, and to_chars writes it. Kept because
-// it earns QUICKGAIN of the paired wall time on bench/run's 20,000-gradient
-// drawing: to_chars with a precision takes about five times its instructions.
-char* WriteFixedQuickly(char* out, double value) {
-    double millionths = std::fabs(value) * 1e6;
-    if (!(millionths < 1e15)) return nullptr;
-    // Exact: below 2^52 adding one half loses nothing, and the cast truncates.
-    auto units = static_cast<std::uint64_t>(millionths + 0.5);
-    double away = millionths - static_cast<double>(units);
-    if (std::fabs(away) >= 0.5 - std::numeric_limits<double>::epsilon() * millionths) return nullptr;
-    if (std::signbit(value)) *out++ = '-';  // "%f" keeps the sign of -0 and of tiny negatives
-    out = std::to_chars(out, out + 20, units / 1000000).ptr;
-    *out++ = '.';
-    // The six decimals as three pairs of digits.
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    auto fraction = static_cast<std::uint32_t>(units % 1000000);
-    for (std::uint32_t pair : {fraction / 10000, fraction / 100 % 100, fraction % 100}) {
-        std::memcpy(out, kPairs + 2 * pair, 2);
-        out += 2;
-    }
-    return out;
-}
-
 // Infinity and NaN as glibc's "%f" spells them, on every platform: the C
 // libraries of Windows spell them otherwise.
 std::string_view NonFiniteText(double value) {
@@ -63,7 +32,6 @@ std::string_view NonFiniteText(double value) {
 // One value as "%f" prints it, at out; gives the end. to_chars gives the same
 // digits as "%f" for any finite value (exact, ties to even), on every platform.
 char* WriteFixed(char* out, double value) {
-    if (char* end = WriteFixedQuickly(out, value)) return end;
     if (std::isfinite(value)) return std::to_chars(out, out + kLongestFixed, value, std::chars_format::fixed, 6).ptr;
     std::string_view text = NonFiniteText(value);
     return std::copy(text.begin(), text.end(), out);

@@ -6,14 +6,12 @@ import os
 import shutil
 import unittest
 
-from tintaro_run import (BANNER, ERROR_1, ERROR_2, ERROR_3, GRADIENTS_FILES, GRADIENTS_RUN, USAGE_START, VERSION_LINE,
-                         SandboxCase, created, files_in, fixture, listing, one_stop_file, read_bytes, write_bytes)
+from tintaro_run import SandboxCase
+from tintaro_testing import (BANNER, ERROR_1, ERROR_2, ERROR_3, GRADIENTS_FILES, GRADIENTS_RUN, STOP_COUNTS_FILES,
+                             STOP_COUNTS_RUN, USAGE_START, VERSION_LINE, created, files_in, fixture, listing,
+                             one_stop_file, read_bytes, write_bytes)
 
 BLACK = b"0.000000 0.000000 0.000000 1.000000"  # a child that is no stop, as the first: black, opaque
-
-STOP_COUNTS_RUN = (listing((b"one", 1), (b"two", 2), (b"three", 3), (b"five", 5))
-                   + created(b"one") + created(b"two") + created(b"three") + created(b"five"))
-STOP_COUNTS_NAMES = {"one.ggr", "two.ggr", "three.ggr", "five.ggr"}
 
 
 def comma_locale():
@@ -39,9 +37,7 @@ class ArgumentModeTest(SandboxCase):
         before = [(read_bytes(p), os.stat(p).st_mtime_ns) for p in inputs]
         out = self.run_args(inputs[0], os.path.join(self.root, "missing.svg"), inputs[1])
         self.assertEqual(out, STOP_COUNTS_RUN + ERROR_1 + GRADIENTS_RUN)
-        written = files_in(self.program_dir)
-        self.assertEqual(set(written), STOP_COUNTS_NAMES | set(GRADIENTS_FILES))
-        self.assertEqual({name: written[name] for name in GRADIENTS_FILES}, GRADIENTS_FILES)
+        self.assertFolder(self.program_dir, dict(STOP_COUNTS_FILES, **GRADIENTS_FILES))
         self.assertFolder(self.cwd, {})
         self.assertEqual([(read_bytes(p), os.stat(p).st_mtime_ns) for p in inputs], before)
 
@@ -105,7 +101,7 @@ class ArgumentModeTest(SandboxCase):
         self.assertEqual(comma_out, GRADIENTS_RUN + STOP_COUNTS_RUN)
         self.assertEqual(comma_out, plain_out)
         self.assertEqual(comma_files, files_in(plain_dir))
-        self.assertEqual({name: comma_files[name] for name in GRADIENTS_FILES}, GRADIENTS_FILES)
+        self.assertEqual(comma_files, dict(STOP_COUNTS_FILES, **GRADIENTS_FILES))
 
 
 class OptionTest(SandboxCase):

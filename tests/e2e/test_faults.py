@@ -15,9 +15,11 @@ import termios
 import time
 import unittest
 
-from tintaro_run import (BIN, ERROR_1, ERROR_2, ERROR_3, FADE_GGR, FIXTURES, GRADIENTS_FILES, GRADIENTS_RUN,
-                         SEPARATOR, TIMEOUT, SandboxCase, blocked_reading, created, error_4, files_in, fixture,
-                         listing, obeying_file_modes, one_stop_file, read_bytes, run, write_bytes)
+from tintaro_run import BIN, SandboxCase, blocked_reading, obeying_file_modes, run
+from tintaro_testing import (ERROR_1, ERROR_2, ERROR_3, FADE_GGR, FIXTURES, GRADIENTS_FILES, GRADIENTS_RUN,
+                             LISTED_ID, LISTED_STOPS, SEPARATOR, STOP_COUNTS_FILES, TIMEOUT, created, end_process,
+                             error_4, files_in, fixture, line_drawing, listing, one_stop_file, read_bytes, wait_until,
+                             write_bytes)
 
 MB = 1 << 20
 GRADIENTS = read_bytes(fixture("gradients.svg"))
@@ -42,11 +44,11 @@ def listed_stops(out):
     stops = {}
     gradient_id = None
     for line in out.split(b"\n"):
-        if line.startswith(b"Nazwa gradientu: "):
-            gradient_id = line[len(b"Nazwa gradientu: "):]
-        elif line.startswith(b"Liczba punktow: "):
+        if line.startswith(LISTED_ID):
+            gradient_id = line[len(LISTED_ID):]
+        elif line.startswith(LISTED_STOPS):
             if gradient_id is not None:
-                stops[gradient_id] = int(line[len(b"Liczba punktow: "):])
+                stops[gradient_id] = int(line[len(LISTED_STOPS):])
             gradient_id = None
     return stops
 
@@ -182,8 +184,8 @@ class LargeInputTest(SandboxCase):
 
         cases = [
             ("before the block", insert(b"<svg\n", b'   data-x="' + b"x" * big + b'"\n')),
-            ("an attribute that is not read", insert(b"    <linearGradient\n", b'       data-x="' + b"1," * (big // 2)
-                                                      + b'"\n')),
+            ("an attribute that is not read",
+             insert(b"    <linearGradient\n", b'       data-x="' + b"1," * (big // 2) + b'"\n')),
             ("an opacity and an offset with megabytes of digits",
              GRADIENTS.replace(b"stop-opacity:0.25;", b"stop-opacity:0.25" + b"0" * big + b";")
              .replace(b'offset="30%"', b'offset="30.' + b"0" * big + b'%"')),
@@ -272,14 +274,9 @@ class BinaryContentTest(SandboxCase):
 
 def many_gradients(count):
     """A block of one-stop gradients g0000, g0001, ... and their files."""
-    svg = b"<defs\n>\n"
-    files = {}
-    for i in range(count):
-        gradient_id = b"g%04d" % i
-        svg += (b"<linearGradient\nid=\"" + gradient_id + b"\">\n<stop\n"
-                b"style=\"stop-color:#ff0000;stop-opacity:1;\"\noffset=\"0\"\nid=\"s\"/>\n</linearGradient>\n")
-        files[os.fsdecode(gradient_id + b".ggr")] = one_stop_file(gradient_id)
-    return svg + b"</defs>\n", files
+    ids = [b"g%04d" % i for i in range(count)]
+    files = {os.fsdecode(gradient_id + b".ggr"): one_stop_file(gradient_id) for gradient_id in ids}
+    return line_drawing(ids, style=b"stop-color:#ff0000;stop-opacity:1"), files
 
 
 class StandardOutputTest(SandboxCase):
@@ -293,7 +290,10 @@ class StandardOutputTest(SandboxCase):
                     self.new_sandbox()
                     svg = os.path.join(self.root, "gradients.svg")
                     write_bytes(svg, GRADIENTS)
-                    close = lambda: [os.close(fd) for fd in closed]
+
+                    def close():
+                        for fd in closed:
+                            os.close(fd)
                     if mode == "argument":
                         out = self.run_args(svg, os.path.join(self.root, "missing.svg"), svg, preexec_fn=close)
                         target, other, files = self.program_dir, self.cwd, GRADIENTS_FILES
@@ -315,11 +315,7 @@ class StandardOutputTest(SandboxCase):
                                 preexec_fn=lambda: [os.close(1), os.close(2)])
         os.close(read_end)
         try:
-            deadline = time.monotonic() + TIMEOUT
-            while not blocked_reading(proc.pid, stdin_name):
-                self.assertIsNone(proc.poll(), "the program ended before reading the path")
-                self.assertLess(time.monotonic(), deadline, "the program never read its standard input")
-                time.sleep(0.01)
+            wait_until(lambda: blocked_reading(proc.pid, stdin_name), "it reads the path from standard input", proc)
             # Before anything else is opened: the prompt has been written by now.
             for fd in (1, 2):
                 self.assertEqual(os.readlink("/proc/%d/fd/%d" % (proc.pid, fd)), "/dev/null")
@@ -330,9 +326,7 @@ class StandardOutputTest(SandboxCase):
         finally:
             if write_end is not None:
                 os.close(write_end)
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
+            end_process(proc)
         self.assertFolder(self.cwd, GRADIENTS_FILES)
 
     def test_output_pipe_closed_from_the_start(self):
@@ -346,9 +340,7 @@ class StandardOutputTest(SandboxCase):
         finally:
             os.close(write_end)
         self.assertEqual((result.returncode, result.stderr), (0, b""))
-        self.assertEqual(sorted(files_in(self.program_dir)),
-                         ["band.ggr", "fade.ggr", "five.ggr", "one.ggr", "three.ggr", "two.ggr"])
-        self.assertEqual(files_in(self.program_dir)["fade.ggr"], FADE_GGR)
+        self.assertFolder(self.program_dir, dict(STOP_COUNTS_FILES, **GRADIENTS_FILES))
 
     def test_output_pipe_that_is_no_longer_read(self):
         count = 300
@@ -392,15 +384,13 @@ class StandardOutputTest(SandboxCase):
                     self.assertTrue(chunk, "the program closed its output early")
                     out += chunk
             pending = ctypes.c_int(0)
-            while True:
-                self.assertLess(time.monotonic(), deadline, "the pipe never filled up")
+
+            def pipe_full():
                 fcntl.ioctl(read_end, termios.FIONREAD, pending)
                 # The page model above is only an estimate: a program that sleeps
                 # in a pipe write has met a full pipe in any case.
-                if pending.value >= full or (pending.value > 0 and blocked_in_pipe_write(proc.pid)):
-                    break
-                self.assertIsNone(proc.poll(), "the program ended before the pipe filled up")
-                time.sleep(0.01)
+                return pending.value >= full or (pending.value > 0 and blocked_in_pipe_write(proc.pid))
+            wait_until(pipe_full, "the pipe is full", proc)
             os.close(read_end)
             read_end = None
             code = proc.wait(timeout=TIMEOUT)
@@ -409,9 +399,7 @@ class StandardOutputTest(SandboxCase):
         finally:
             if read_end is not None:
                 os.close(read_end)
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
+            end_process(proc)
             proc.stderr.close()
 
 

@@ -12,13 +12,12 @@ import subprocess
 import time
 import unittest
 
-from tintaro_run import (BIN, ERROR_2, GRADIENTS_FILES, GRADIENTS_RUN, TIMEOUT, UNDER_VALGRIND, SandboxCase,
-                         error_4, files_in, fixture, gradient_svg, listing, process_state, read_bytes,
-                         reset_ending_signals, write_bytes)
+from tintaro_run import BIN, UNDER_VALGRIND, SandboxCase, gradient_svg, process_state, reset_ending_signals
+from tintaro_testing import (ERROR_2, ERROR_6, GRADIENTS_FILES, GRADIENTS_RUN, TIMEOUT, created, end_process, error_4,
+                             files_in, fixture, listing, read_bytes, wait_until, write_bytes)
 
 SANITIZED = os.environ.get("TINTARO_SANITIZED") == "1"
 PAUSE_SHIM = os.environ.get("TINTARO_PAUSE_SHIM", "")
-ERROR_6 = b"ERROR nr. 6: Brak pamieci (Out of memory): "
 
 
 def temporaries(folder):
@@ -36,19 +35,13 @@ class TwoCopiesTest(SandboxCase):
                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                  start_new_session=True, preexec_fn=reset_ending_signals)
         try:
-            deadline = time.monotonic() + TIMEOUT
-            while process_state(first.pid) != "T":
-                self.assertIsNone(first.poll(), "the first copy ended before its first write")
-                self.assertLess(time.monotonic(), deadline)
-                time.sleep(0.01)
+            wait_until(lambda: process_state(first.pid) == "T", "the first copy is held at its first write", first)
             self.assertEqual(self.run_args(fixture("gradients.svg")), GRADIENTS_RUN)
             first.send_signal(signal.SIGTERM)
             first.send_signal(signal.SIGCONT)
             self.assertEqual(first.wait(timeout=TIMEOUT), -signal.SIGTERM)
         finally:
-            if first.poll() is None:
-                first.kill()
-                first.wait()
+            end_process(first)
             first.stderr.close()
         self.assertFolder(self.program_dir, GRADIENTS_FILES)
 
@@ -70,17 +63,12 @@ class WholeFileTest(SandboxCase):
                 proc = subprocess.Popen([self.argv0, svg], executable=BIN, cwd=self.cwd, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
                 try:
-                    deadline = time.monotonic() + TIMEOUT
-                    while len(os.listdir(self.program_dir)) < new_files:
-                        self.assertIsNone(proc.poll(), "the run ended before the kill")
-                        self.assertLess(time.monotonic(), deadline)
-                        time.sleep(0.001)
+                    wait_until(lambda: len(os.listdir(self.program_dir)) >= new_files,
+                               "%d files are there" % new_files, proc, pause=0.001)
                     proc.kill()
                     self.assertEqual(proc.wait(timeout=TIMEOUT), -signal.SIGKILL)
                 finally:
-                    if proc.poll() is None:
-                        proc.kill()
-                        proc.wait()
+                    end_process(proc)
                 # Where the file system has no unnamed files, a hidden
                 # temporary may stay; never a .ggr that is not whole.
                 for name, content in files_in(self.program_dir).items():
@@ -96,8 +84,7 @@ class ReadOnlyTest(SandboxCase):
         write_bytes(fade, b"keep me\n")
         os.chmod(fade, 0o444)
         out = self.run_args(fixture("gradients.svg"))
-        self.assertEqual(out, listing((b"fade", 2), (b"band", 3)) + error_4(fade)
-                         + b"\nUtworzono plik o nazwie (Create file with name): band")
+        self.assertEqual(out, listing((b"fade", 2), (b"band", 3)) + error_4(fade) + created(b"band"))
         self.assertEqual(read_bytes(fade), b"keep me\n")
         self.assertEqual(stat.S_IMODE(os.stat(fade).st_mode), 0o444)
 
@@ -152,9 +139,7 @@ class MemoryTest(SandboxCase):
             proc.send_signal(signal.SIGTERM)
             self.assertEqual(proc.wait(timeout=TIMEOUT), -signal.SIGTERM)
         finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
+            end_process(proc)
             proc.stderr.close()
         self.assertLess(peak_kb, 64 << 10)
 

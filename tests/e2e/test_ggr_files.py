@@ -8,9 +8,10 @@ import signal
 import stat
 import unittest
 
-from tintaro_run import (BAND_GGR, BANNER, FADE_GGR, GRADIENTS_FILES, GRADIENTS_RUN, SKIPPED, SandboxCase,
-                         created, error_4, fixture, listing, obeying_file_modes, one_stop_file, read_bytes,
-                         write_bytes)
+from tintaro_run import SandboxCase, obeying_file_modes
+from tintaro_testing import (BAND_GGR, BANNER, GRADIENTS_FILES, GRADIENTS_RUN, SKIPPED, STOP_COUNTS_FILES,
+                             STOP_COUNTS_RUN, created, error_4, fixture, listing, one_stop_file, read_bytes,
+                             write_bytes)
 
 
 def limit_file_size(limit):
@@ -39,41 +40,10 @@ class FileContentTest(SandboxCase):
                 self.assertFolder(other, {})
 
     def test_stop_counts(self):
-        out = self.run_args(fixture("stop_counts.svg"))
-        self.assertEqual(out, listing((b"one", 1), (b"two", 2), (b"three", 3), (b"five", 5))
-                         + created(b"one") + created(b"two") + created(b"three") + created(b"five"))
-        self.assertFolder(self.program_dir, {
-            # One stop at 0.5: one flat segment from 0 to 1.
-            "one.ggr": one_stop_file(b"one"),
-            # Exactly two stops, short of 0 and of 1: flat segments before and after, 13 columns in each.
-            "two.ggr": b"GIMP Gradient\nName: two\n3\n"
-                       b"0.000000 0.100000 0.200000 0.000000 0.000000 0.000000 1.000000"
-                       b" 0.000000 0.000000 0.000000 1.000000 0 0\n"
-                       b"0.200000 0.500000 0.800000 0.000000 0.000000 0.000000 1.000000"
-                       b" 1.000000 1.000000 1.000000 0.500000 0 0\n"
-                       b"0.800000 0.900000 1.000000 1.000000 1.000000 1.000000 0.500000"
-                       b" 1.000000 1.000000 1.000000 0.500000 0 0\n",
-            # From 0 to 1 in order: as decoded.
-            "three.ggr": b"GIMP Gradient\nName: three\n2\n"
-                         b"0.000000 0.250000 0.500000 1.000000 0.000000 0.000000 1.000000"
-                         b" 0.000000 1.000000 0.000000 1.000000 0 0 0 0\n"
-                         b"0.500000 0.750000 1.000000 0.000000 1.000000 0.000000 1.000000"
-                         b" 0.000000 0.000000 1.000000 1.000000 0 0 0 0\n",
-            # Positions 1, 0.75, 0.75 (a child that is no stop repeats the stop before it), 1e20
-            # and 0: clamped and raised, all at 1, so a flat segment first and four of zero
-            # width at 1. Colours as decoded: a channel of -16/255, opacity 50, red 510/255.
-            "five.ggr": b"GIMP Gradient\nName: five\n5\n"
-                        b"0.000000 0.500000 1.000000 -0.062745 0.000000 0.000000 50.000000"
-                        b" -0.062745 0.000000 0.000000 50.000000 0 0 0 0\n"
-                        b"1.000000 1.000000 1.000000 -0.062745 0.000000 0.000000 50.000000"
-                        b" 2.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
-                        b"1.000000 1.000000 1.000000 2.000000 0.000000 0.000000 1.000000"
-                        b" 2.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
-                        b"1.000000 1.000000 1.000000 2.000000 0.000000 0.000000 1.000000"
-                        b" 0.000000 0.000000 1.000000 1.000000 0 0 0 0\n"
-                        b"1.000000 1.000000 1.000000 0.000000 0.000000 1.000000 1.000000"
-                        b" 0.000000 1.000000 0.000000 0.000000 0 0 0 0\n",
-        })
+        # One stop, two short of both ends, three in order, five out of order
+        # (tintaro_testing.STOP_COUNTS_FILES says how each file comes about).
+        self.assertEqual(self.run_args(fixture("stop_counts.svg")), STOP_COUNTS_RUN)
+        self.assertFolder(self.program_dir, STOP_COUNTS_FILES)
 
     def test_existing_longer_file_is_fully_replaced(self):
         write_bytes(os.path.join(self.program_dir, "fade.ggr"), b"old content\n" * 100)

@@ -7,8 +7,9 @@ import os
 import termios
 import unittest
 
-from tintaro_run import (BANNER, ERROR_1, GRADIENTS_RUN, STDIN_DATA, USAGE_START, SandboxCase, TerminalRun, error_4,
-                         fixture, listing, require_key_waits_to_be_seen)
+from tintaro_run import STDIN_DATA, SandboxCase, TerminalRun, require_key_waits_to_be_seen
+from tintaro_testing import BANNER, ERROR_1, GRADIENTS_RUN, USAGE_START, error_4, fixture, listing
+
 
 class KeyWaitTest(SandboxCase):
 

@@ -7,11 +7,11 @@ import signal
 import subprocess
 import tempfile
 import termios
-import time
 import unittest
 
-from tintaro_run import (BIN, ENDING_SIGNALS, ERROR_1, TIMEOUT, SandboxCase, TerminalRun, files_in, gradient_svg,
-                         require_key_waits_to_be_seen, reset_ending_signals, write_bytes)
+from tintaro_run import (BIN, ENDING_SIGNALS, SandboxCase, TerminalRun, gradient_svg, require_key_waits_to_be_seen,
+                         reset_ending_signals)
+from tintaro_testing import ERROR_1, TIMEOUT, end_process, files_in, wait_until, write_bytes
 
 
 class KeyWaitSignalTest(SandboxCase):
@@ -27,7 +27,7 @@ class KeyWaitSignalTest(SandboxCase):
                 run = TerminalRun([missing], self.argv0, self.cwd, b"", preexec_fn=reset_ending_signals)
                 try:
                     run.read_until(ERROR_1)
-                    run._until(run.waiting_for_key, "the program waits for a key")
+                    run.wait_for_key_wait()
                     echo_off = termios.tcgetattr(run.slave)[3] & termios.ECHO == 0
                     self.assertTrue(echo_off, "the wait did not switch echo off")
                     os.kill(run.proc.pid, number)
@@ -48,7 +48,7 @@ class KeyWaitSignalTest(SandboxCase):
                           preexec_fn=ignore_hangup)
         try:
             run.read_until(ERROR_1)
-            run._until(run.waiting_for_key, "the program waits for a key")
+            run.wait_for_key_wait()
             os.kill(run.proc.pid, signal.SIGHUP)
             run.press_key()
             self.assertEqual(run.finish(), (0, b""))
@@ -92,17 +92,12 @@ class ExportSignalTest(SandboxCase):
                                     stdout=subprocess.DEVNULL, stderr=errors, start_new_session=True,
                                     preexec_fn=reset_ending_signals)
             try:
-                deadline = time.monotonic() + TIMEOUT
-                while len(os.listdir(self.program_dir)) < entries:
-                    self.assertIsNone(proc.poll(), "the run ended before the signal was sent")
-                    self.assertLess(time.monotonic(), deadline, "the files are not being written")
-                    time.sleep(0.01)
+                wait_until(lambda: len(os.listdir(self.program_dir)) >= entries,
+                           "the folder holds %d entries" % entries, proc)
                 proc.send_signal(number)
                 code = proc.wait(timeout=TIMEOUT)
             finally:
-                if proc.poll() is None:
-                    proc.kill()
-                    proc.wait()
+                end_process(proc)
             errors.seek(0)
             return code, errors.read()
 

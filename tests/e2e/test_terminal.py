@@ -7,8 +7,10 @@ import signal
 import termios
 import unittest
 
-from tintaro_run import (ERROR_1, GRADIENTS_RUN, UNDER_VALGRIND, SandboxCase, TerminalRun, created, fixture, listing,
-                         reset_ending_signals, require_key_waits_to_be_seen, write_bytes)
+from tintaro_run import (UNDER_VALGRIND, SandboxCase, TerminalRun, require_key_waits_to_be_seen,
+                         reset_ending_signals)
+from tintaro_testing import (ERROR_1, ERROR_7, GRADIENTS_RUN, created, fixture, listing, read_bytes, wait_until,
+                             write_bytes)
 
 
 class TerminalTest(SandboxCase):
@@ -60,11 +62,11 @@ class TerminalTest(SandboxCase):
         run.read_until(ERROR_1)
         run.wait_for_key_wait()
         os.kill(run.pid, signal.SIGTSTP)
-        run._until(run.stopped, "the program has stopped")
+        wait_until(run.stopped, "the program has stopped")
         # While it is stopped, the shell and the user have their terminal.
         self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
         os.kill(run.pid, signal.SIGCONT)
-        run._until(lambda: termios.tcgetattr(run.slave)[3] & termios.ECHO == 0, "key mode is taken again")
+        wait_until(lambda: termios.tcgetattr(run.slave)[3] & termios.ECHO == 0, "key mode is taken again")
         run.press_key()
         self.assertEqual(run.finish(), (0, b""))
         self.assertEqual((run.out, run.echoed()), (ERROR_1, b""))
@@ -114,11 +116,11 @@ class OutputFolderTest(SandboxCase):
         for folder in (os.path.join(self.root, "missing"), a_file):
             with self.subTest(folder):
                 out = self.run_args(fixture("gradients.svg"), "--output", folder)
-                self.assertEqual(out, b"ERROR nr. 7: Nie ma takiego folderu (No such folder): " + os.fsencode(folder))
+                self.assertEqual(out, ERROR_7 + os.fsencode(folder))
                 self.assertFolder(self.program_dir, {})
 
     def test_a_file_named_like_the_option_is_a_drawing(self):
-        write_bytes(os.path.join(self.cwd, "-o"), open(fixture("gradients.svg"), "rb").read())
+        write_bytes(os.path.join(self.cwd, "-o"), read_bytes(fixture("gradients.svg")))
         self.assertEqual(self.run_args("-o", fixture("gradients.svg")), GRADIENTS_RUN + GRADIENTS_RUN)
         self.assertEqual(sorted(os.listdir(self.program_dir)), ["band.ggr", "fade.ggr"])
 

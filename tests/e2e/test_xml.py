@@ -4,17 +4,16 @@ for drawings in the editor's layout."""
 import os
 import shutil
 
-from tintaro_run import (BANNER, ERROR_1, ERROR_2, ERROR_3, GRADIENTS_FILES, GRADIENTS_RUN, SandboxCase, created,
-                         files_in, fixture, listing, one_stop_file, write_bytes)
-
-ERROR_5 = b"ERROR nr. 5: Plik nie jest poprawnym plikiem XML (Not a well-formed XML file): "
+from tintaro_run import SandboxCase
+from tintaro_testing import (BANNER, ERROR_1, ERROR_2, ERROR_3, ERROR_5, EXAMPLES, GRADIENTS_FILES, GRADIENTS_RUN,
+                             created, files_in, fixture, listing, one_stop_file, read_bytes, write_bytes)
 
 
 class XmlReadingTest(SandboxCase):
 
     def test_editor_layout_gives_the_same_bytes_in_both_readings(self):
         drawings = ["fade_band.svg", "stop_counts.svg", "odd_ids.svg", "no_gradients.svg",
-                    os.path.join(os.path.dirname(__file__), "..", "..", "examples", "sunset.svg")]
+                    os.path.join(EXAMPLES, "sunset.svg")]
         for drawing in drawings:
             with self.subTest(os.path.basename(drawing)):
                 self.new_sandbox()
@@ -61,8 +60,7 @@ class XmlReadingTest(SandboxCase):
     def test_not_well_formed_writes_nothing(self):
         # Gradients before the fault are not written either.
         broken = os.path.join(self.root, "broken.svg")
-        with open(fixture("one_line.svg"), "rb") as f:
-            data = f.read()
+        data = read_bytes(fixture("one_line.svg"))
         write_bytes(broken, data.replace(b"</g>", b"</h>"))
         column = data.index(b"</g>") + 3  # counted from 1, at the name after "</"
         self.assertEqual(self.run_args("--xml", broken, fixture("one_line.svg")),

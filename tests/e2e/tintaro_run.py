@@ -1,5 +1,7 @@
-"""Shared pieces of the end-to-end suites: running the built program in a
-scratch folder, and the exact console texts and file contents it gives.
+"""The end-to-end suites' runner: the built program in a scratch folder, on a
+pipe or on a pseudo-terminal, and what /proc shows of it. The console texts
+and the fixtures' files are in tests/tintaro_testing.py, which the Windows
+and GIMP suites share.
 
 The program writes its .ggr files beside itself in the argument mode (the
 folder part of argv[0]) and into the current folder in the interactive mode,
@@ -8,13 +10,12 @@ start in a new session: with no controlling terminal the key waits return at
 once, so no run can hang on a key press.
 
 CTest runs each suite; by hand, from this folder:
-    TINTARO_BIN=../../build/tintaro TINTARO_FIXTURES=../fixtures python3 -m unittest -v test_cli
+    PYTHONPATH=.. TINTARO_BIN=../../build/tintaro python3 -m unittest -v test_cli
 """
 
 import ctypes
 import fcntl
 import os
-import re
 import resource
 import select
 import signal
@@ -25,108 +26,14 @@ import termios
 import time
 import unittest
 
+from tintaro_testing import TIMEOUT, end_process, files_in, run_captured, wait_until
+
 BIN = os.environ["TINTARO_BIN"]
-FIXTURES = os.environ["TINTARO_FIXTURES"]
-
-# Generous: sanitizer builds on a busy two-core CI machine are slow.
-TIMEOUT = 120
-
-
-def fixture(name):
-    return os.path.join(FIXTURES, name)
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write_bytes(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-SEPARATOR = b"=" * 35 + b"\n\n"
-
-BANNER = (
-    b"PL: Program Tintaro utworzony przez\n zespol Tintaro przeznaczony do automatycznego eksportu\n"
-    b" gradientow zapisanych w pliku svg.\n \n"
-    b"Licencja: MIT (zobacz plik LICENSE).\nKontakt: zgloszenia w repozytorium projektu.\n\n"
-    b"EN: Program Tintaro made by the Tintaro team\n"
-    b" designed to automatically export gradient stored in the svg file.\n \n"
-    b"License: MIT (see the LICENSE file).\nContact: the project's issue tracker.\n\n"
-    + SEPARATOR
-    + b"PL: Podaj, jesli laska lokalizacje i nazwe pliku svg, z ktorego program wyeksportuje gradienty"
-    b" do plikow zapisanych w folderze programu (nie uzywaj spacji): \n"
-    b"EN: Enter, if grace location and file name for svg, whose program will export the gradients"
-    b" in to the files stored in the program folder (do not use spaces)"
-)
-
-# The version is CMake's project version; CTest passes it on.
-_VERSION = re.escape(os.environ["TINTARO_VERSION"]) if "TINTARO_VERSION" in os.environ else r"\d+\.\d+\.\d+"
-VERSION_LINE = re.compile((r"\Atintaro " + _VERSION + r"\n\Z").encode())
-USAGE_START = re.compile((r"\ATintaro " + _VERSION + r"\nPL: ").encode())
-
-ERROR_1 = b"ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg"
-ERROR_2 = b"ERROR nr. 2: Cos nie tak z plikiem"
-ERROR_3 = b"ERROR nr. 3: Nie odnaleziono deklaracji gradientow"
-SKIPPED = b"\nPominieto gradient bez atrybutu id (Skipped a gradient without an id attribute)"
-
-
-def error_4(file_name):
-    return b"\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " + os.fsencode(file_name)
-
-
-def created(gradient_id, file_name=None):
-    """The message of a file written; file_name where it is not the id's."""
-    text = b"\nUtworzono plik o nazwie (Create file with name): " + gradient_id
-    return text if file_name is None else text + b" (" + file_name + b")"
-
-
-def listing(*gradients):
-    """The block between the separators; each gradient is (id or None, stop count)."""
-    text = SEPARATOR + b"PL: Wykryto nastepujace deklaracje gradientow:\nEN:Following statements of gradients were detected:"
-    for gradient_id, stops in gradients:
-        if gradient_id is not None:
-            text += b"\nNazwa gradientu: " + gradient_id
-        text += b"\nLiczba punktow: %d" % stops
-    return text + b"\n\n" + SEPARATOR
-
-
-FADE_GGR = (
-    b"GIMP Gradient\nName: fade\n1\n"
-    b"0.000000 0.500000 1.000000 1.000000 0.501961 0.000000 1.000000"
-    b" 0.000000 0.000000 0.501961 0.250000 0 0\n"
-)
-BAND_GGR = (
-    b"GIMP Gradient\nName: band\n2\n"
-    b"0.000000 0.150000 0.300000 0.000000 0.000000 0.000000 1.000000"
-    b" 0.200000 0.400000 0.600000 0.800000 0 0 0 0\n"
-    b"0.300000 0.650000 1.000000 0.200000 0.400000 0.600000 0.800000"
-    b" 1.000000 1.000000 1.000000 1.000000 0 0 0 0\n"
-)
-
-RED = b"1.000000 0.000000 0.000000 1.000000"
-
-
-def one_stop_file(gradient_id, colour=RED):
-    """A gradient of one stop: one flat segment from 0 to 1 in its colour (red, green, blue, alpha)."""
-    return (b"GIMP Gradient\nName: " + gradient_id + b"\n1\n0.000000 0.500000 1.000000 " + colour + b" " + colour
-            + b" 0 0 0 0\n")
-
-
-# gradients.svg: fade and band are kept; a radial gradient, a linear one
-# without stops and a second defs block after the first are not.
-GRADIENTS_RUN = listing((b"fade", 2), (b"band", 3)) + created(b"fade") + created(b"band")
-GRADIENTS_FILES = {"fade.ggr": FADE_GGR, "band.ggr": BAND_GGR}
 
 
 def run(args, argv0, cwd, stdin=b"", env=None, preexec_fn=None):
     """Runs the program; checks the exit code (always 0) and a silent stderr."""
-    result = subprocess.run(
-        [argv0] + list(args), executable=BIN, cwd=cwd, input=stdin, env=env,
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
-        preexec_fn=preexec_fn, timeout=TIMEOUT)
+    result = run_captured([argv0] + list(args), cwd, typed=stdin, executable=BIN, env=env, preexec_fn=preexec_fn)
     if result.returncode != 0 or result.stderr:
         raise AssertionError("exit code %d, stderr:\n%s" % (result.returncode, result.stderr.decode(errors="replace")))
     return result.stdout
@@ -297,9 +204,7 @@ class TerminalRun:
         self.out = b""
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.wait()
+        end_process(self.proc)
         if self.proc.stdout is not None:
             self.proc.stdout.close()
         self.proc.stderr.close()
@@ -307,13 +212,6 @@ class TerminalRun:
             self.output_file.close()
         for fd in (self.master, self.slave, self.stdin):
             os.close(fd)
-
-    def _until(self, condition, what):
-        deadline = time.monotonic() + TIMEOUT
-        while not condition():
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting until " + what)
-            time.sleep(0.01)
 
     def read_until(self, expected):
         """Reads standard output (a pipe) until it holds exactly the expected text."""
@@ -335,7 +233,7 @@ class TerminalRun:
         return blocked_reading(self.pid, "/dev/tty", self.terminal)
 
     def wait_for_key_wait(self):
-        self._until(self.waiting_for_key, "the program waits for a key")
+        wait_until(self.waiting_for_key, "the program waits for a key")
 
     def ends_without_waiting(self):
         """Whether the program ends by itself; False as soon as it sits in a key wait."""
@@ -372,7 +270,7 @@ class TerminalRun:
                     raise AssertionError("the program ended with %d bytes of the key unread" % self.queued())
                 return True
             return reads_done(self.pid) > reads_before and self.queued() == 0
-        self._until(key_read, "the key has been read")
+        wait_until(key_read, "the key has been read")
 
     def finish(self):
         """Waits for the end; gives the exit code and the error output. The
@@ -429,15 +327,6 @@ def gradient_svg(count):
         svg.append(b'<linearGradient\nid="' + gradient_id + b'">\n' + stops + b"</linearGradient>\n")
         files.append(("g%05d.ggr" % i, b"GIMP Gradient\nName: " + gradient_id + b"\n2\n" + segments))
     return b"".join(svg) + b"</defs>\n", files
-
-
-def files_in(folder):
-    """Every entry of the folder: file name -> content, or '<dir>' for a folder."""
-    entries = {}
-    for name in os.listdir(folder):
-        path = os.path.join(folder, name)
-        entries[name] = "<dir>" if os.path.isdir(path) else read_bytes(path)
-    return entries
 
 
 class SandboxCase(unittest.TestCase):

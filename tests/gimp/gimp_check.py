@@ -61,11 +61,13 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+# This suite's modules, and tintaro_testing, which all suites share.
+sys.path[:0] = [HERE, os.path.dirname(HERE)]
 import drawings  # noqa: E402
 import reference  # noqa: E402
+from tintaro_testing import (CREATED, EXAMPLES, FIXTURES, REPO, TIMEOUT, error_number, files_in,  # noqa: E402
+                             run_captured)
 
-REPO = os.path.dirname(os.path.dirname(HERE))
 GIMP = "gimp-console-2.10"
 REAL_ROOT = "/usr/share/gimp/2.0"
 INKSCAPE_ROOT = "/usr/share/inkscape"
@@ -73,14 +75,12 @@ SCRIPT_FU = ["/usr/lib/gimp/2.0/plug-ins/script-fu", "/usr/lib/*/gimp/2.0/plug-i
 SCRIPT_FU_INIT = "/usr/share/gimp/2.0/scripts/*.init"
 TOLERANCE = 1 / 255
 POSITION_WINDOW = 1e-6
-PROGRAM_TIMEOUT = 60
 RUN_FILES = 1000
 SAMPLE_RUN_FILES = 500
 SHOWN_FAILURES = 200
 GIMP_TIMEOUT = 600
 PROCESSORS = len(os.sched_getaffinity(0))
-CREATED = b"Utworzono plik o nazwie (Create file with name): "
-NOT_WELL_FORMED = b"ERROR nr. 5"
+NOT_WELL_FORMED = error_number(5)
 
 SCRIPT = r"""
 (let* ((builtin (map string->symbol (cadr (gimp-gradients-get-list ""))))
@@ -181,10 +181,9 @@ def real_drawings(root, count):
 def collect(work, real_count):
     """The drawings to convert, in the default reading, then with --xml; and
     the number of real drawings under each root."""
-    items = [Drawing("examples/sunset.svg", os.path.join(REPO, "examples", "sunset.svg"), "example", True)]
-    fixtures = os.path.join(REPO, "tests", "fixtures")
-    regressions = os.path.join(fixtures, "regressions")
-    for path in sorted(glob.glob(os.path.join(fixtures, "*.svg")) + glob.glob(os.path.join(regressions, "*.svg"))):
+    items = [Drawing("examples/sunset.svg", os.path.join(EXAMPLES, "sunset.svg"), "example", True)]
+    regressions = os.path.join(FIXTURES, "regressions")
+    for path in sorted(glob.glob(os.path.join(FIXTURES, "*.svg")) + glob.glob(os.path.join(regressions, "*.svg"))):
         items.append(Drawing(os.path.relpath(path, REPO), path, "fixture", True))
     generated = os.path.join(work, "generated")
     os.mkdir(generated)
@@ -211,9 +210,8 @@ def run_program(program, item):
     it did not finish in time."""
     options = ["--xml"] if item.xml else []
     try:
-        return subprocess.run([os.path.join(item.folder, "tintaro")] + options + [item.path], executable=program,
-                              cwd=item.folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, start_new_session=True, timeout=PROGRAM_TIMEOUT)
+        return run_captured([os.path.join(item.folder, "tintaro")] + options + [item.path], item.folder,
+                            executable=program)
     except subprocess.TimeoutExpired:
         return None
 
@@ -228,20 +226,21 @@ def convert(program, items, work, check):
         results = list(pool.map(functools.partial(run_program, program), items))
     for item, result in zip(items, results):
         if result is None:
-            check.fail("%s: the program did not finish within %d s" % (item.label, PROGRAM_TIMEOUT))
+            check.fail("%s: the program did not finish within %d s" % (item.label, TIMEOUT))
             continue
         item.console = result.stdout
         if result.returncode != 0 or result.stderr:
             check.fail("%s: the program exited with %d, standard error %r"
                        % (item.label, result.returncode, result.stderr[:300]))
-        for error in (b"ERROR nr. 1", b"ERROR nr. 4"):
+        for error in (error_number(1), error_number(4)):
             if error in result.stdout:
                 check.fail("%s: the program said %r" % (item.label, result.stdout[result.stdout.index(error):][:200]))
         created = [line[len(CREATED):] for line in result.stdout.split(b"\n") if line.startswith(CREATED)]
-        for name in sorted(os.listdir(item.folder)):
-            path = os.path.join(item.folder, name)
-            with open(path, "rb") as f:
-                item.files.append(GGRFile(item, path, f.read()))
+        for name, data in sorted(files_in(item.folder).items()):
+            if isinstance(data, bytes):
+                item.files.append(GGRFile(item, os.path.join(item.folder, name), data))
+            else:
+                check.fail("%s: the program left %s, which is no file" % (item.label, name))
         # A message names the id, followed by the file's name in brackets
         # where that is not the id's (earlier builds gave the id alone).
         held = set()
@@ -700,6 +699,7 @@ def main():
         print("drawings (with files, .ggr files): " + ", ".join(
             "%s %d (%d, %d)" % (kind, *counts) for kind, counts in kinds.items()))
         files = sum(len(item.files) for item in items)
+
         def longest(group):
             return max([r["seconds"] for r in group if "seconds" in r] or [0])
         sampled = ", ".join("%s %d" % (kind, stats["compared " + kind])
@@ -719,8 +719,7 @@ def main():
         print("--xml: %d drawings not well-formed (ERROR nr. 5), as the reference has it" % refused)
         if stats["translucent"]:
             print("GIMP's samples are not premultiplied: %d translucent samples match the straight colours; "
-                  "premultiplied they would be up to %.3f off" % (stats["translucent"],
-                                                                   stats["premultiplied off by"]))
+                  "premultiplied they would be up to %.3f off" % (stats["translucent"], stats["premultiplied off by"]))
         if stats["unnamed"] or stats["renamed"]:
             print("names GIMP's procedures cannot take: %d empty, %d not UTF-8 (GIMP renames them); sampled from "
                   "their copies like the others" % (stats["unnamed"], stats["renamed"]))

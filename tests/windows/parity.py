@@ -32,14 +32,16 @@ import random
 import re
 import shlex
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 from pathlib import Path
 
-TIMEOUT = 120
-ERROR_4 = re.compile(rb"(ERROR nr\. 4: Nie mozna zapisac pliku \(Cannot write file\): )(.*?\.ggr)")
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))  # tintaro_testing, which all suites share
+from tintaro_testing import ERROR_1, ERROR_4, ERROR_5, files_in, line_drawing, run_captured  # noqa: E402
+
+# ERROR nr. 4 with the file name tried, its folder part apart.
+ERROR_4_PATH = re.compile(b"(" + re.escape(ERROR_4) + rb")(.*?\.ggr)")
 
 # ---------------------------------------------------------------- names
 
@@ -163,8 +165,9 @@ class Names:
 REALS = ["0", "1", "0.5", "0.25", ".5", "5.", "+0.3", "-0", "-0.0", "  0.75", "\t1", "1e-3", "1E2", "5D-1", "1d2",
          "0x1.8p1", "0X.8P-2", "0x", "0xg", "0x1p", "0x1P-1074", "inf", "-INF", "Infinity", "infin", "nan", "-nan",
          "NaN(123)", "nan(", "1e999", "-1e999", "1e-999", "4.9e-324", "2.4703282292062328e-324",
-         "1.7976931348623159e308", "1.7976931348623157e308", "0.1000000000000000055511151231257827021181583404541015625",
-         "1e", "1e+", "12.5%", "", "abc", "0.5\x00junk", "0.5\x1a", "1,5", "1" + "0" * 400, "0." + "0" * 330 + "5",
+         "1.7976931348623159e308", "1.7976931348623157e308",
+         "0.1000000000000000055511151231257827021181583404541015625", "1e", "1e+", "12.5%", "", "abc",
+         "0.5\x00junk", "0.5\x1a", "1,5", "1" + "0" * 400, "0." + "0" * 330 + "5",
          "9007199254740993", "0x1.fffffffffffff8p1023", "50%", "1e22", "1e23", "123456789012345678901234567890"]
 INTEGERS = ["0", "1", "255", "128", "-255", "510", "+7", " 9", "\t10", "0x10", "0X1a", "0x", "0xg", "010", "08", "09",
             "0b1", "00", "4294967296", "2147483648", "2147483647", "-2147483648", "-2147483649", "99999999999",
@@ -180,7 +183,8 @@ def random_real(rng):
         return repr(rng.uniform(-2, 2))
     if kind == 4:
         return "%.*f%s%d" % (rng.randint(0, 20), rng.uniform(0, 10), rng.choice("eE"), rng.randint(-330, 330))
-    return rng.choice(["", "-", "+"]) + "0x%x.%xp%d" % (rng.getrandbits(20), rng.getrandbits(40), rng.randint(-1100, 1100))
+    sign = rng.choice(["", "-", "+"])
+    return sign + "0x%x.%xp%d" % (rng.getrandbits(20), rng.getrandbits(40), rng.randint(-1100, 1100))
 
 
 def random_integer(rng):
@@ -233,7 +237,8 @@ def gradient_lines(rng, names):
     if kind == 0:
         return ["    <linearGradient", '       id="ref%d"' % rng.randrange(1000), '       xlink:href="#a" />']
     if kind == 1:
-        return ["    <radialGradient", '       id="round">', "      <stop", '         offset="1" />', "    </radialGradient>"]
+        return ["    <radialGradient", '       id="round">', "      <stop", '         offset="1" />',
+                "    </radialGradient>"]
     lines = ["    <linearGradient"]
     if kind == 2:
         lines.append('       x1="0">')
@@ -561,8 +566,6 @@ class Case:
         self.xml = "--xml" in self.args
 
 
-ERROR_1 = b"ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg"
-ERROR_4_TEXT = b"ERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): "
 # Read-only targets: the read-only attribute is looked up through the wide
 # path, so a name outside the ANSI code page must be kept like an ASCII one.
 KEPT_STEMS = ["złoty", "zloty", "中", "café", "żółw", "日本", "Ωμέγα"]
@@ -572,15 +575,11 @@ def kept_drawing(rng, names, index):
     """A drawing whose gradients meet read-only files of their names (most
     of them): the drawing and those files."""
     ids = [("%s-%d" % (stem, index)).encode() for stem in rng.sample(KEPT_STEMS, rng.randint(1, 4))]
-    lines = [b"<defs", b">"]
     for gradient_id in ids:
         names.fits(gradient_id)
-        lines += [b"<linearGradient", b'id="' + gradient_id + b'">', b"<stop",
-                  b'style="stop-color:#00ff00;stop-opacity:0.5"', b'offset="0.25"', b'id="s"/>',
-                  b"</linearGradient>"]
     read_only = [i for i in ids if rng.randrange(4)] or ids[:1]
     kept = {i.decode() + ".ggr": b"kept %d\r\n" % n for n, i in enumerate(read_only)}
-    return b"\n".join(lines + [b"</defs>", b""]), kept
+    return line_drawing(ids, style=b"stop-color:#00ff00;stop-opacity:0.5"), kept
 
 
 def argument_case(rng, index, count):
@@ -598,15 +597,13 @@ def argument_case(rng, index, count):
         gradient_id = b"blocked-%d" % index
         names.fits(gradient_id)
         blocked.append(gradient_id.decode() + ".ggr")
-        inputs["blocked-%d.svg" % index] = (
-            b"<defs\n>\n<linearGradient\nid=\"" + gradient_id + b"\">\n<stop\nstyle=\"stop-color:#ff0000;"
-            b"stop-opacity:1\"\noffset=\"0\"\nid=\"s\"/>\n</linearGradient>\n</defs>\n")
+        inputs["blocked-%d.svg" % index] = line_drawing([gradient_id], style=b"stop-color:#ff0000;stop-opacity:1")
         args.insert(rng.randrange(len(args) + 1), "blocked-%d.svg" % index)
     kept = {}
     if rng.randrange(4) == 0:
         inputs["kept-%d.svg" % index], kept = kept_drawing(rng, names, index)
         args.insert(rng.randrange(len(args) + 1), "kept-%d.svg" % index)
-    expect = [ERROR_4_TEXT + name.encode() for name in kept]
+    expect = [ERROR_4 + name.encode() for name in kept]
     return Case("arguments %d" % index, names, inputs, args, blocked=blocked, expect=expect, kept=kept)
 
 
@@ -620,7 +617,7 @@ def interactive_case(rng, index):
         data = drawing(rng, names)
     inputs = {file_name: data}
     word = file_name
-    expect = [ERROR_4_TEXT + name.encode() for name in kept]
+    expect = [ERROR_4 + name.encode() for name in kept]
     if rng.randrange(6) == 0:
         # Typed bytes are read as they are: the 0x1A is part of the word,
         # which names no file (Windows names cannot hold it). A read that
@@ -664,7 +661,6 @@ def xml_interactive_case(rng, index):
     return Case("xml interactive %d" % index, names, inputs, ["--xml"], typed.encode())
 
 
-ERROR_5 = b"ERROR nr. 5: Plik nie jest poprawnym plikiem XML (Not a well-formed XML file): "
 BROKEN = [b'<?xml version="1.0"?>', b'<svg xmlns="http://www.w3.org/2000/svg">', b"  <defs>",
           b'    <linearGradient id="early"><stop offset="0"/></linearGradient>',
           b'    <linearGradient id="broken"><stop offset="1"></linearGradient>', b"  </defs>", b"</svg>", b""]
@@ -704,26 +700,10 @@ def prepare(folder, program, case):
     return target, program_dir, work_dir
 
 
-def files_of(folder, skip):
-    files = {}
-    for entry in sorted(os.listdir(folder)):
-        if entry in skip:
-            continue
-        path = folder / entry
-        files[entry] = path.read_bytes() if path.is_file() else "<folder>"
-    return files
-
-
-def run_one(command, cwd, typed):
-    result = subprocess.run(command, cwd=cwd, input=typed, stdin=None if typed is not None else subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT, start_new_session=True)
-    return result
-
-
 def outcome(root, label, program, prefix, case):
     target, program_dir, work_dir = prepare(root / label, program, case)
     started = time.monotonic()
-    result = run_one(prefix + [str(target)] + case.args, work_dir, case.typed)
+    result = run_captured(prefix + [str(target)] + case.args, work_dir, case.typed)
     seconds = time.monotonic() - started
     skip = {target.name} | set(case.blocked)
     kept_dir = work_dir if case.typed is not None else program_dir
@@ -733,8 +713,8 @@ def outcome(root, label, program, prefix, case):
         "code": result.returncode,
         "stdout": result.stdout,
         "stderr": result.stderr,
-        "beside": files_of(program_dir, skip),
-        "current": files_of(work_dir, set(case.inputs)),
+        "beside": files_in(program_dir, skip),
+        "current": files_in(work_dir, set(case.inputs)),
         "seconds": seconds,
     }
 
@@ -747,7 +727,7 @@ def comparable_console(stdout):
     def by_file_name(match):
         return match.group(1) + re.split(rb"[\\/]", match.group(2))[-1]
 
-    return ERROR_4.sub(by_file_name, without_cr(stdout))
+    return ERROR_4_PATH.sub(by_file_name, without_cr(stdout))
 
 
 def differences(case, win, posix):
@@ -764,8 +744,8 @@ def differences(case, win, posix):
     if b"\n" in win["stdout"].replace(b"\r\n", b""):
         found.append("a Windows console line ends without CR LF")
     if comparable_console(win["stdout"]) != comparable_console(posix["stdout"]):
-        found.append("console text:\n  Windows %r\n  Linux   %r" % (comparable_console(win["stdout"])[-600:],
-                                                                      comparable_console(posix["stdout"])[-600:]))
+        found.append("console text:\n  Windows %r\n  Linux   %r"
+                     % (comparable_console(win["stdout"])[-600:], comparable_console(posix["stdout"])[-600:]))
     for folder in ("beside", "current"):
         win_files, posix_files = win[folder], posix[folder]
         if set(win_files) != set(posix_files):

@@ -1,9 +1,9 @@
 """End-to-end checks of the Windows build, run under Wine.
 
 Environment: TINTARO_WINE (the command that runs a .exe, shell-quoted),
-TINTARO_EXE (tintaro.exe), TINTARO_CONSOLE_PROBE (console_probe.exe),
-TINTARO_FIXTURES, TINTARO_EXAMPLES, and TINTARO_POSIX_BIN (the Linux build
-whose console texts must match).
+TINTARO_EXE (tintaro.exe), TINTARO_CONSOLE_PROBE (console_probe.exe) and
+TINTARO_POSIX_BIN (the Linux build whose console texts must match); tests/
+on PYTHONPATH, for tintaro_testing.
 """
 import fcntl
 import os
@@ -21,44 +21,13 @@ import time
 import unittest
 from pathlib import Path
 
+from tintaro_testing import (CREATED, ERROR_1, ERROR_2, ERROR_4, ERROR_7, EXAMPLES, GRADIENTS_FILES, GRADIENTS_RUN,
+                             LISTED_ID, STOP_COUNTS_FILES, fixture, files_in, line_drawing, read_bytes, run_captured)
+
 WINE = shlex.split(os.environ["TINTARO_WINE"])
 EXE = Path(os.environ["TINTARO_EXE"])
-FIXTURES = Path(os.environ["TINTARO_FIXTURES"])
-EXAMPLES = Path(os.environ["TINTARO_EXAMPLES"])
 POSIX_BIN = os.environ.get("TINTARO_POSIX_BIN", "")
 PROBE = os.environ.get("TINTARO_CONSOLE_PROBE", "")
-
-FADE = (
-    "GIMP Gradient\nName: fade\n1\n"
-    "0.000000 0.500000 1.000000 1.000000 0.501961 0.000000 1.000000"
-    " 0.000000 0.000000 0.501961 0.250000 0 0\n"
-)
-BAND = (
-    "GIMP Gradient\nName: band\n2\n"
-    "0.000000 0.150000 0.300000 0.000000 0.000000 0.000000 1.000000"
-    " 0.200000 0.400000 0.600000 0.800000 0 0 0 0\n"
-    "0.300000 0.650000 1.000000 0.200000 0.400000 0.600000 0.800000"
-    " 1.000000 1.000000 1.000000 1.000000 0 0 0 0\n"
-)
-# stop_counts.svg: one stop at 0.5, and two stops short of 0 and of 1.
-ONE = (
-    "GIMP Gradient\nName: one\n1\n"
-    "0.000000 0.500000 1.000000 1.000000 0.000000 0.000000 1.000000"
-    " 1.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
-)
-TWO = (
-    "GIMP Gradient\nName: two\n3\n"
-    "0.000000 0.100000 0.200000 0.000000 0.000000 0.000000 1.000000"
-    " 0.000000 0.000000 0.000000 1.000000 0 0\n"
-    "0.200000 0.500000 0.800000 0.000000 0.000000 0.000000 1.000000"
-    " 1.000000 1.000000 1.000000 0.500000 0 0\n"
-    "0.800000 0.900000 1.000000 1.000000 1.000000 1.000000 0.500000"
-    " 1.000000 1.000000 1.000000 0.500000 0 0\n"
-)
-CREATED = b"Utworzono plik o nazwie (Create file with name): "
-ERROR_1 = b"ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg"
-ERROR_4 = b"ERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): "
-ERROR_7 = b"ERROR nr. 7: Nie ma takiego folderu (No such folder): "
 STATUS_CONTROL_C_EXIT = 0xC000013A
 
 
@@ -66,25 +35,11 @@ def crlf(data):
     return data.replace(b"\n", b"\r\n")
 
 
+GRADIENTS_FILES_CRLF = {name: crlf(data) for name, data in GRADIENTS_FILES.items()}
+
+
 def windows_path(path):
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
-
-
-def folder_files(folder, skip=()):
-    return {p.name: p.read_bytes() for p in Path(folder).iterdir() if p.name not in skip}
-
-
-def line_drawing(ids, stops=1):
-    """A drawing in the line layout: a gradient for each id, each of that
-    many stops spread from 0 to short of 1."""
-    lines = [b"<defs", b">"]
-    for gradient_id in ids:
-        lines += [b"<linearGradient", b'id="' + gradient_id + b'">']
-        for n in range(stops):
-            lines += [b"<stop", b'style="stop-color:#ff8000;stop-opacity:1"', b'offset="%.6f"' % (n / stops),
-                      b'id="s"/>']
-        lines.append(b"</linearGradient>")
-    return b"\n".join(lines + [b"</defs>", b""])
 
 
 def on_terminal(command, cwd):
@@ -128,20 +83,10 @@ class Layout:
             (self.work_dir / name).write_bytes(data)
 
     def run(self, command_prefix, args, typed=None):
-        return subprocess.run(
-            command_prefix + [str(self.program)] + args,
-            cwd=self.work_dir,
-            input=typed,
-            stdin=None if typed is not None else subprocess.DEVNULL,
-            stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE,
-            timeout=60,
-            # No controlling terminal: the key waits return at once.
-            start_new_session=True,
-        )
+        return run_captured(command_prefix + [str(self.program)] + args, self.work_dir, typed)
 
     def written(self):
-        return folder_files(self.program_dir, {self.program.name}), folder_files(self.work_dir)
+        return files_in(self.program_dir, {self.program.name}), files_in(self.work_dir)
 
 
 class WineTestCase(unittest.TestCase):
@@ -186,7 +131,7 @@ class WineTestCase(unittest.TestCase):
 
 class ArgumentMode(WineTestCase):
     def test_files_go_beside_the_program_with_crlf(self):
-        svg = (FIXTURES / "fade_band.svg").read_bytes()
+        svg = read_bytes(fixture("fade_band.svg"))
         for form in ("windows", "relative", "posix"):
             with self.subTest(form=form):
                 layout = self.layout(inputs={"fade_band.svg": svg})
@@ -198,44 +143,40 @@ class ArgumentMode(WineTestCase):
                 result = self.run_exe(layout, [arg])
                 beside, current = layout.written()
                 self.assertEqual(current, {"fade_band.svg": svg})
-                self.assertEqual(sorted(beside), ["band.ggr", "fade.ggr"])
-                self.assertEqual(beside["fade.ggr"], crlf(FADE.encode()))
-                self.assertEqual(beside["band.ggr"], crlf(BAND.encode()))
-                self.assertIn(CREATED + b"fade\r\n", result.stdout)
-                self.assertTrue(result.stdout.endswith(CREATED + b"band"))
+                self.assertEqual(beside, GRADIENTS_FILES_CRLF)
+                self.assertEqual(result.stdout, crlf(GRADIENTS_RUN))
 
     def test_existing_files_are_replaced_whole(self):
-        layout = self.layout(inputs={"fade_band.svg": (FIXTURES / "fade_band.svg").read_bytes()})
+        layout = self.layout(inputs={"fade_band.svg": read_bytes(fixture("fade_band.svg"))})
         (layout.program_dir / "band.ggr").write_bytes(b"old\r\n" * 200)
         (layout.program_dir / "fade.ggr").write_bytes(b"x")
         for _ in range(2):
             self.run_exe(layout, ["fade_band.svg"])
             beside, _ = layout.written()
-            self.assertEqual(beside, {"fade.ggr": crlf(FADE.encode()), "band.ggr": crlf(BAND.encode())})
+            self.assertEqual(beside, GRADIENTS_FILES_CRLF)
 
     def test_read_only_file_is_kept(self):
-        layout = self.layout(inputs={"fade_band.svg": (FIXTURES / "fade_band.svg").read_bytes()})
+        layout = self.layout(inputs={"fade_band.svg": read_bytes(fixture("fade_band.svg"))})
         fade = layout.program_dir / "fade.ggr"
         fade.write_bytes(b"keep\r\n")
         fade.chmod(0o444)  # the read-only attribute under Wine
         result = self.run_exe(layout, ["fade_band.svg"])
         beside, _ = layout.written()
-        self.assertEqual(beside, {"fade.ggr": b"keep\r\n", "band.ggr": crlf(BAND.encode())})
-        self.assertIn(b"ERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): ", result.stdout)
+        self.assertEqual(beside, {"fade.ggr": b"keep\r\n", "band.ggr": GRADIENTS_FILES_CRLF["band.ggr"]})
+        self.assertIn(ERROR_4 + windows_path(fade).encode() + b"\r\n", result.stdout)
         self.assertTrue(result.stdout.endswith(CREATED + b"band"))
 
     def test_segments_span_zero_to_one(self):
-        layout = self.layout(inputs={"stop_counts.svg": (FIXTURES / "stop_counts.svg").read_bytes()})
+        layout = self.layout(inputs={"stop_counts.svg": read_bytes(fixture("stop_counts.svg"))})
         self.run_exe(layout, ["stop_counts.svg"])
         beside, _ = layout.written()
-        self.assertEqual(sorted(beside), ["five.ggr", "one.ggr", "three.ggr", "two.ggr"])
-        self.assertEqual(beside["one.ggr"], crlf(ONE.encode()))
-        self.assertEqual(beside["two.ggr"], crlf(TWO.encode()))
+        self.assertEqual(beside, {name: crlf(data) for name, data in STOP_COUNTS_FILES.items()})
 
     def test_crlf_svg_reads_like_lf(self):
-        for name, folder in (("fade_band.svg", FIXTURES), ("sunset.svg", EXAMPLES)):
+        for name, path in (("fade_band.svg", fixture("fade_band.svg")),
+                           ("sunset.svg", os.path.join(EXAMPLES, "sunset.svg"))):
             with self.subTest(svg=name):
-                lf = (folder / name).read_bytes()
+                lf = read_bytes(path)
                 self.assertNotIn(b"\r", lf)
                 outcomes = []
                 for data in (lf, crlf(lf)):
@@ -249,26 +190,23 @@ class ArgumentMode(WineTestCase):
         # An entity, a comment in the block, stop attributes, a gradient in a
         # group: the line reading finds no block. The name is not ASCII and
         # given as a Windows path, so the wide open feeds the XML reading.
-        svg = (FIXTURES / "one_line.svg").read_bytes()
+        svg = read_bytes(fixture("one_line.svg"))
         self.assertNotIn(b"\n", svg.rstrip(b"\n"))
         layout = self.layout(inputs={"rysunek ż.svg": svg})
         path = windows_path(layout.work_dir / "rysunek ż.svg")
-        self.assertEqual(self.run_exe(layout, [path]).stdout, b"ERROR nr. 2: Cos nie tak z plikiem")
+        self.assertEqual(self.run_exe(layout, [path]).stdout, ERROR_2)
         self.assertEqual(layout.written()[0], {})
         result = self.run_exe(layout, [path, "--xml"])
         beside, current = layout.written()
-        self.assertEqual(beside, {"fade.ggr": crlf(FADE.encode()), "band.ggr": crlf(BAND.encode())})
+        self.assertEqual(beside, GRADIENTS_FILES_CRLF)
         self.assertEqual(current, {"rysunek ż.svg": svg})
-        self.assertIn(b"Nazwa gradientu: fade\r\nLiczba punktow: 2\r\nNazwa gradientu: band\r\nLiczba punktow: 3\r\n",
-                      result.stdout)
-        self.assertTrue(result.stdout.endswith(CREATED + b"fade\r\n" + CREATED + b"band"))
-
+        self.assertEqual(result.stdout, crlf(GRADIENTS_RUN))
 
 
 class UnicodeNames(WineTestCase):
     """Paths and ids in any script: Wine shows the UTF-16 names as UTF-8."""
 
-    SVG = (FIXTURES / "fade_band.svg").read_bytes().replace(b'id="fade"', 'id="złoty €"'.encode())
+    SVG = read_bytes(fixture("fade_band.svg")).replace(b'id="fade"', 'id="złoty €"'.encode())
     FILES = {"złoty €.ggr", "band.ggr"}
 
     def test_arguments_and_program_folder(self):
@@ -290,7 +228,7 @@ class OutputFolder(WineTestCase):
     FOLDER = "wyjście 中 ü"
 
     def test_files_go_into_a_folder_of_any_name(self):
-        svg = (FIXTURES / "fade_band.svg").read_bytes()
+        svg = read_bytes(fixture("fade_band.svg"))
         for option, form in (("--output", "windows"), ("-o", "relative"), ("-o", "windows, separator last")):
             with self.subTest(option=option, form=form):
                 layout = self.layout(inputs={"fade_band.svg": svg})
@@ -299,13 +237,12 @@ class OutputFolder(WineTestCase):
                 arg = {"windows": windows_path(folder), "relative": "..\\" + self.FOLDER,
                        "windows, separator last": windows_path(folder) + "\\"}[form]
                 result = self.run_exe(layout, ["fade_band.svg", option, arg])
-                self.assertEqual(folder_files(folder),
-                                 {"fade.ggr": crlf(FADE.encode()), "band.ggr": crlf(BAND.encode())})
+                self.assertEqual(files_in(folder), GRADIENTS_FILES_CRLF)
                 self.assertEqual(layout.written(), ({}, {"fade_band.svg": svg}))
-                self.assertTrue(result.stdout.endswith(CREATED + b"fade\r\n" + CREATED + b"band"))
+                self.assertEqual(result.stdout, crlf(GRADIENTS_RUN))
 
     def test_no_such_folder_is_error_7(self):
-        svg = (FIXTURES / "fade_band.svg").read_bytes()
+        svg = read_bytes(fixture("fade_band.svg"))
         cases = (("missing, not ASCII", "brak ż 中"), ("a file", "fade_band.svg"), ("nothing after it", None))
         for label, arg in cases:
             with self.subTest(label):
@@ -344,12 +281,11 @@ class TypedPath(WineTestCase):
         # Standard input is binary: a 0x1A is a byte of the word, not the end
         # of the input. Windows names cannot hold it, so the whole word names
         # no file; "a" is what a read that stopped at it would open.
-        svg = (FIXTURES / "fade_band.svg").read_bytes()
+        svg = read_bytes(fixture("fade_band.svg"))
         cases = [
             ("0x1A inside the word", b"a\x1ab.svg\r\n", ERROR_1, {}),
             ("0x1A after the name", b"fade_band.svg\x1a\r\n", ERROR_1, {}),
-            ("CR LF ends the word", b"fade_band.svg\r\nrest\r\n", CREATED + b"band",
-             {"fade.ggr": crlf(FADE.encode()), "band.ggr": crlf(BAND.encode())}),
+            ("CR LF ends the word", b"fade_band.svg\r\nrest\r\n", CREATED + b"band", GRADIENTS_FILES_CRLF),
         ]
         for label, typed, ending, written in cases:
             with self.subTest(label):
@@ -401,12 +337,12 @@ class OnAConsole(WineTestCase):
                 self.assertEqual(list(layout.written()[0]), [file_name])
                 if stdout == "console":
                     shown = "a\\x1B(0\\x1B[?25l\\x9Bz\\x01\\x7F"
-                    self.assertIn("Nazwa gradientu: " + shown, report["screen"])
+                    self.assertIn(LISTED_ID.decode() + shown, report["screen"])
                     self.assertEqual(report["screen"][-1], "%s%s (a_(0_[_25l\\x9Bz_\\x7F.ggr)" % (
                         CREATED.decode(), shown))
                 else:
                     data = report["pipe"] if stdout == "pipe" else target.read_bytes()
-                    self.assertIn(b"Nazwa gradientu: " + gradient_id + b"\r\n", data)
+                    self.assertIn(LISTED_ID + gradient_id + b"\r\n", data)
                     self.assertTrue(data.endswith(CREATED + gradient_id + b" (" + file_name.encode() + b")"))
 
     def test_ctrl_c_while_writing_leaves_the_file_as_it_was(self):
@@ -441,9 +377,9 @@ class OnAConsole(WineTestCase):
 @unittest.skipUnless(POSIX_BIN, "TINTARO_POSIX_BIN names no Linux build to compare with")
 class ConsoleMatchesPosixBuild(WineTestCase):
     INPUTS = {
-        "fade_band.svg": (FIXTURES / "fade_band.svg").read_bytes(),
-        "stop_counts.svg": (FIXTURES / "stop_counts.svg").read_bytes(),
-        "sunset.svg": (EXAMPLES / "sunset.svg").read_bytes(),
+        "fade_band.svg": read_bytes(fixture("fade_band.svg")),
+        "stop_counts.svg": read_bytes(fixture("stop_counts.svg")),
+        "sunset.svg": read_bytes(os.path.join(EXAMPLES, "sunset.svg")),
         "no_defs.svg": b"<svg\n   id=\"a\">\n</svg>\n",
         "no_gradients.svg": b"<defs\n   id=\"d\">\n<radialGradient\n   id=\"r\">\n"
         b"<stop\n   offset=\"0\" />\n</radialGradient>\n</defs>\n",

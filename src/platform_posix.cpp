@@ -307,22 +307,24 @@ public:
         if (!temporary_.empty()) RemoveRecorded();
     }
 
+    // A new name is linked in; a name that exists (or appeared since, from
+    // another copy of the program) is replaced by a rename: the last to
+    // finish wins.
     bool Write(const std::string& text, mode_t newMode) {
         fd_ = openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd_ >= 0) return os::WriteAll(fd_, text) && PublishUnnamed();
+        if (fd_ >= 0) {
+            if (!os::WriteAll(fd_, text)) return false;
+            if (LinkInto(fd_, folder_, target_)) return Close();
+            if (errno == EEXIST) return ReplaceByUnnamed();
+            Close();  // no /proc to link through: the named way then
+        }
         return WriteNamed(text, newMode);
     }
 
 private:
-    // A new name is linked in; a name that exists (or appeared since, from
-    // another copy of the program) is replaced by a rename: the last to
-    // finish wins.
-    bool PublishUnnamed() {
-        if (LinkInto(fd_, folder_, target_)) return Close();
+    bool ReplaceByUnnamed() {
         struct stat existing {};
-        if (errno != EEXIST || !MayReplace(folder_, target_, existing) || !KeepModeAndOwner(fd_, existing)) {
-            return false;
-        }
+        if (!MayReplace(folder_, target_, existing) || !KeepModeAndOwner(fd_, existing)) return false;
         int unused = -1;
         temporary_ = NamedTemporary(folder_, fd_, 0, unused);
         return !temporary_.empty() && RenameOverTarget();

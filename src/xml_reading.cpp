@@ -95,6 +95,9 @@ private:
 
     static void Describe(c_xml& element, std::string_view name, const XML_Char** attributes) {
         element.name = name;
+        std::size_t count = 0;
+        while (attributes[2 * count] != nullptr) ++count;
+        element.values.reserve(count);  // no spare room: a drawing may hold many
         for (const XML_Char** attribute = attributes; *attribute != nullptr; attribute += 2) {
             val& record = element.values.emplace_back(std::string_view());
             record.name = attribute[0];

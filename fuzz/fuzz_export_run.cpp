@@ -163,7 +163,9 @@ Expected ReferenceRun(const std::string& input, const std::string& prefix) {
             continue;
         }
         expected.files[name] = ExpectedFile{GGRText(id, DecodeStops(gradient)), gradient.childs.size()};
+        // The file is named where its name is not the id's.
         out += "\nUtworzono plik o nazwie (Create file with name): " + id;
+        if (name != id + ".ggr") out += " (" + name + ")";
     }
     return expected;
 }

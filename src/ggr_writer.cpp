@@ -1,12 +1,9 @@
 #include "ggr_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <iostream>
 #include <iterator>
 
 #include "file_names.h"

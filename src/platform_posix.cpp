@@ -245,20 +245,16 @@ void Record(int folder, const std::string& name) {
     pendingSet = 1;
 }
 
-// A new, empty name in the folder for fd's content (a hard link to it), or
-// for a file of its own when fd is -1; the name is recorded for the handler.
-// Empty when none could be made.
-std::string NamedTemporary(int folder, int fd, mode_t mode, int& created) {
+// A new hidden name in the folder, made by make (a link, an exclusive
+// create), which may fail only because the name is taken; the name made is
+// recorded for the handler. Empty when none could be made.
+template <typename Make>
+std::string NewTemporary(int folder, Make make) {
     static_assert(sizeof pendingName > sizeof ".tintaro-XXXXXX", "room for a temporary name");
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         std::string name = TemporaryName(attempt);
         HandledSignalsBlocked blocked;
-        if (fd >= 0) {
-            if (LinkInto(fd, folder, name.c_str())) {
-                Record(folder, name);
-                return name;
-            }
-        } else if ((created = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)) >= 0) {
+        if (make(name.c_str())) {
             Record(folder, name);
             return name;
         }
@@ -288,9 +284,7 @@ bool MayReplace(int folder, const char* name, struct stat& existing) {
 // system cannot name (in a container, say) leaves the file root's.
 bool KeepModeAndOwner(int fd, const struct stat& replaced) {
     if (!S_ISREG(replaced.st_mode)) return true;
-    if (geteuid() == 0 && fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
-        // Best effort, as above.
-    }
+    if (geteuid() == 0) static_cast<void>(fchown(fd, replaced.st_uid, replaced.st_gid) == 0);
     return fchmod(fd, replaced.st_mode & 07777) == 0;
 }
 
@@ -325,8 +319,7 @@ private:
     bool ReplaceByUnnamed() {
         struct stat existing {};
         if (!MayReplace(folder_, target_, existing) || !KeepModeAndOwner(fd_, existing)) return false;
-        int unused = -1;
-        temporary_ = NamedTemporary(folder_, fd_, 0, unused);
+        temporary_ = NewTemporary(folder_, [this](const char* name) { return LinkInto(fd_, folder_, name); });
         return !temporary_.empty() && RenameOverTarget();
     }
 
@@ -336,7 +329,10 @@ private:
         struct stat existing {};
         bool exists = fstatat(folder_, target_, &existing, AT_SYMLINK_NOFOLLOW) == 0;
         if (exists ? !MayReplace(folder_, target_, existing) : errno != ENOENT) return false;
-        temporary_ = NamedTemporary(folder_, -1, 0600, fd_);
+        temporary_ = NewTemporary(folder_, [this](const char* name) {
+            fd_ = openat(folder_, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            return fd_ >= 0;
+        });
         if (temporary_.empty() || !os::WriteAll(fd_, text)) return false;
         bool moded = exists && S_ISREG(existing.st_mode) ? KeepModeAndOwner(fd_, existing) : fchmod(fd_, newMode) == 0;
         return moded && RenameOverTarget();

@@ -121,8 +121,26 @@ struct ExpectedFile {
 
 struct Expected {
     std::string console;
-    std::map<std::string, ExpectedFile> files;  // by file name; a later gradient wins
+    std::map<std::string, ExpectedFile> files;  // by file name
 };
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return text;
+}
+
+// The file a gradient's text goes to: among NAME.ggr, NAME-2.ggr, ... (case
+// ignored) the one written with that text, else the first not written.
+std::string UniqueName(const std::string& stem, const std::string& text,
+                       const std::map<std::string, ExpectedFile>& files) {
+    for (int n = 1;; ++n) {
+        std::string name = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".ggr";
+        auto same = std::find_if(files.begin(), files.end(),
+                                 [&](const auto& file) { return Lower(file.first) == Lower(name); });
+        if (same == files.end()) return name;
+        if (same->second.text == text) return same->first;
+    }
+}
 
 // What the run must print and write, from the plain vector build and filters.
 Expected ReferenceRun(const std::string& input, const std::string& prefix) {
@@ -157,12 +175,13 @@ Expected ReferenceRun(const std::string& input, const std::string& prefix) {
             continue;
         }
         const std::string& id = gradient.values[static_cast<std::size_t>(idIndex)].value;
-        const std::string name = PlainFileName(id) + ".ggr";
+        const std::string text = GGRText(id, DecodeStops(gradient));
+        const std::string name = UniqueName(PlainFileName(id), text, expected.files);
         if (name.size() > NAME_MAX) {
             out += "\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " + prefix + name;
             continue;
         }
-        expected.files[name] = ExpectedFile{GGRText(id, DecodeStops(gradient)), gradient.childs.size()};
+        expected.files.emplace(name, ExpectedFile{text, gradient.childs.size()});
         // The file is named where its name is not the id's.
         out += "\nUtworzono plik o nazwie (Create file with name): " + id;
         if (name != id + ".ggr") out += " (" + name + ")";
@@ -207,7 +226,8 @@ void RunOn(const std::string& input) {
     const std::string prefix = outFolder.string() + "/";
     console.str(std::string());
     std::cout.clear();
-    ExportGradient(inputPath.c_str(), prefix);
+    Destination destination(prefix);
+    ExportGradient(inputPath.c_str(), destination, Reading::Lines);
     const Expected expected = ReferenceRun(input, prefix);
     fuzz::Check(console.str() == expected.console, "the console differs from the line rules");
 

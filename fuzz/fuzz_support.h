@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "console.h"
 
 namespace fuzz {
 
@@ -25,6 +25,7 @@ protected:
 inline void QuietConsole() {
     static NullBuffer sink;
     std::cout.rdbuf(&sink);
+    std::cerr.rdbuf(&sink);
     SetKeyWait([] {});
 }
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
-#include <iostream>
 #include <new>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "console.h"
 #include "element_tree.h"
 #include "ggr_writer.h"
 #include "xml_reading.h"
@@ -20,45 +20,71 @@ namespace {
 
 constexpr const char* kSeparator = "===================================\n\n";
 
-void Fail(std::string_view message) {
-    std::cout << message;
+// A drawing that could not be converted: its numbered message, its line on
+// standard error, then the wait that keeps both on screen.
+bool FailDrawing(std::string_view message, std::string_view path, std::string_view why) {
+    Say(message);
+    ReportFailure(path, why);
     WaitForKey();
+    return false;
 }
 
-// Writes every remaining gradient, into a folder looked up once for all of
-// them; one wait after all of them if any failed, so the error can be read
-// before a console window closes.
-void ExportStage(const c_xml& root, const std::string* prefix) {
-    const std::string folderPrefix = prefix ? *prefix : std::string();
-    const OutputFolder folder(folderPrefix);
-    bool anyFailed = false;
+// Writes every remaining gradient; one wait after all of them if any failed,
+// so the error can be read before a console window closes.
+bool ExportStage(const c_xml& root, Destination& destination, std::string_view path) {
+    bool allWritten = true;
     for (std::size_t i = 0; i < root.childs.size(); ++i) {
-        bool written = CreateGGRFile(root, static_cast<std::int32_t>(i), folderPrefix, folder);
-        anyFailed = anyFailed || !written;
+        allWritten = CreateGGRFile(root, static_cast<std::int32_t>(i), destination, path) && allWritten;
     }
-    if (anyFailed) WaitForKey();
+    if (!allWritten) WaitForKey();
+    return allWritten;
 }
 
 // How many spaces open the line; only the space counts as a blank.
 std::size_t LeadingBlanks(std::string_view line) { return std::min(line.find_first_not_of(' '), line.size()); }
+
+// After the line reading found nothing: what the XML reading would find,
+// looking no further than the start of the file, so that a huge one costs
+// no more than that.
+std::string XmlHint(const char* path) {
+    constexpr std::size_t kLookLimit = 16 * 1024 * 1024;
+    InputFile file;
+    if (!file.Open(path)) return {};
+    try {
+        XmlGradients read = ReadXmlGradients(file, kLookLimit);
+        auto count = std::count_if(read.root.childs.begin(), read.root.childs.end(),
+                                   [](const c_xml& gradient) { return !gradient.childs.empty(); });
+        if (!read.fault.empty() || count == 0) return {};
+        return std::string("; --xml reads ") + (read.cut ? "at least " : "") + std::to_string(count) +
+               (count == 1 ? " gradient" : " gradients") + " from it";
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+constexpr const char* kError1 = "ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg";
+constexpr const char* kError2 = "ERROR nr. 2: Cos nie tak z plikiem";
+constexpr const char* kError3 = "ERROR nr. 3: Nie odnaleziono deklaracji gradientow";
 
 // The root whose children are the gradients to export, or nothing when the
 // run ended with an error.
 std::optional<c_xml> ReadGradients(const char* path, Reading reading) {
     InputFile file;
     if (!file.Open(path)) {
-        Fail("ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg");
+        FailDrawing(kError1, path, "cannot open the file");
         return std::nullopt;
     }
     if (reading == Reading::Xml) {
         XmlGradients read = ReadXmlGradients(file);
         if (read.fault.empty()) return std::move(read.root);
-        Fail("ERROR nr. 5: Plik nie jest poprawnym plikiem XML (Not a well-formed XML file): " + read.fault);
+        FailDrawing("ERROR nr. 5: Plik nie jest poprawnym plikiem XML (Not a well-formed XML file): " + read.fault,
+                    path, "not well-formed XML at " + read.fault);
         return std::nullopt;
     }
     DefsLines defsLines(file);
     if (defsLines.Empty()) {
-        Fail("ERROR nr. 2: Cos nie tak z plikiem");
+        file.Close();
+        FailDrawing(kError2, path, "no definitions block in the editor's layout" + XmlHint(path));
         return std::nullopt;
     }
     // The build removes what EraseRekordIfNameNotMatch("linearGradient") and
@@ -67,54 +93,44 @@ std::optional<c_xml> ReadGradients(const char* path, Reading reading) {
     return c_xml([&defsLines](std::string_view& line) { return defsLines.Next(line); }, "linearGradient");
 }
 
-void ExportGradients(const char* path, const std::string* prefix, Reading reading, bool& listed) {
+bool ExportGradients(const char* path, Destination& destination, Reading reading, bool& listed) {
     std::optional<c_xml> root = ReadGradients(path, reading);
-    if (!root) return;
-    if (root->childs.empty()) return Fail("ERROR nr. 3: Nie odnaleziono deklaracji gradientow");
-
-    listed = true;
-    std::cout << kSeparator
-              << "PL: Wykryto nastepujace deklaracje gradientow:\nEN:Following statements of gradients were detected:";
-    root->WriteChildsValue("id");
-    std::cout << "\n\n" << kSeparator;
-    ExportStage(*root, prefix);
-}
-
-// A drawing too large for the memory there is ends its own run only.
-void ExportRun(const char* path, const std::string* prefix, Reading reading) {
-    bool listed = false;
-    try {
-        ExportGradients(path, prefix, reading, listed);
-    } catch (const std::bad_alloc&) {
-        // What the run held is released by now: there is room to say so.
-        if (listed) LineEnd();
-        ConsoleText("ERROR nr. 6: Brak pamieci (Out of memory): ", path);
-        WaitForKey();
+    if (!root) return false;
+    if (root->childs.empty()) {
+        std::string hint = reading == Reading::Lines ? XmlHint(path) : std::string();
+        return FailDrawing(kError3, path, "no linear gradient with stops" + hint);
     }
+    listed = true;
+    Say(kSeparator);
+    Say("PL: Wykryto nastepujace deklaracje gradientow:\nEN:Following statements of gradients were detected:");
+    root->WriteChildsValue("id");
+    Say("\n\n");
+    Say(kSeparator);
+    return ExportStage(*root, destination, path);
 }
 
 void WriteBanner() {
-    std::cout << "PL: Program Tintaro utworzony przez\n zespol Tintaro przeznaczony do automatycznego eksportu\n"
-                 " gradientow zapisanych w pliku svg.\n ";
+    Say("PL: Program Tintaro utworzony przez\n zespol Tintaro przeznaczony do automatycznego eksportu\n"
+        " gradientow zapisanych w pliku svg.\n ");
     LineEnd();
-    std::cout << "Licencja: MIT (zobacz plik LICENSE).\nKontakt: zgloszenia w repozytorium projektu.";
-    LineEnd();
-    LineEnd();
-    std::cout << "EN: Program Tintaro made by the Tintaro team\n"
-                 " designed to automatically export gradient stored in the svg file.\n ";
-    LineEnd();
-    std::cout << "License: MIT (see the LICENSE file).\nContact: the project's issue tracker.";
+    Say("Licencja: MIT (zobacz plik LICENSE).\nKontakt: zgloszenia w repozytorium projektu.");
     LineEnd();
     LineEnd();
-    std::cout << kSeparator;
+    Say("EN: Program Tintaro made by the Tintaro team\n"
+        " designed to automatically export gradient stored in the svg file.\n ");
+    LineEnd();
+    Say("License: MIT (see the LICENSE file).\nContact: the project's issue tracker.");
+    LineEnd();
+    LineEnd();
+    Say(kSeparator);
 }
 
 void WritePrompt() {
-    std::cout << "PL: Podaj, jesli laska lokalizacje i nazwe pliku svg, z ktorego program wyeksportuje gradienty"
-                 " do plikow zapisanych w folderze programu (nie uzywaj spacji): ";
+    Say("PL: Podaj, jesli laska lokalizacje i nazwe pliku svg, z ktorego program wyeksportuje gradienty"
+        " do plikow zapisanych w folderze programu (nie uzywaj spacji): ");
     LineEnd();
-    std::cout << "EN: Enter, if grace location and file name for svg, whose program will export the gradients"
-                 " in to the files stored in the program folder (do not use spaces)";
+    Say("EN: Enter, if grace location and file name for svg, whose program will export the gradients"
+        " in to the files stored in the program folder (do not use spaces)");
 }
 
 constexpr const char* kUsage = "Tintaro " TINTARO_VERSION
@@ -156,7 +172,7 @@ bool AnsweredOption(int argc, char* argv[]) {
     if (argc != 2) return false;
     bool help = IsOption(argv[1], {"--help", "-h"});
     if (!help && !IsOption(argv[1], {"--version", "-V"})) return false;
-    std::cout << (help ? kUsage : "tintaro " TINTARO_VERSION "\n");
+    Say(help ? kUsage : "tintaro " TINTARO_VERSION "\n");
     return true;
 }
 
@@ -182,16 +198,41 @@ Arguments ParseArguments(int argc, char* argv[]) {
     return parsed;
 }
 
-void RunInteractive(Reading reading, const std::optional<std::string>& prefix) {
+bool RunInteractive(Reading reading, const std::string& prefix) {
     WriteBanner();
     WritePrompt();
     std::string typedPath = ReadConsoleWord();
-    if (prefix) {
-        ExportGradient(typedPath.c_str(), *prefix, reading);
-    } else {
-        ExportGradient(typedPath.c_str(), reading);
-    }
+    Destination destination(prefix);
+    bool converted = ExportGradient(typedPath.c_str(), destination, reading);
     WaitForKey();
+    return converted;
+}
+
+// The run itself; gives the exit status.
+int Run(int argc, char* argv[]) {
+    if (AnsweredOption(argc, argv)) return 0;
+    const Arguments arguments = ParseArguments(argc, argv);
+    std::optional<std::string> outputPrefix;
+    if (arguments.outputFolder) {
+        if (!IsFolder(*arguments.outputFolder)) {
+            ConsoleText("ERROR nr. 7: Nie ma takiego folderu (No such folder): ", *arguments.outputFolder);
+            ReportFailure(*arguments.outputFolder, "no such folder");
+            WaitForKey();
+            return 1;
+        }
+        outputPrefix = FolderPrefix(*arguments.outputFolder);
+    }
+    bool converted = true;
+    if (arguments.paths.empty()) {
+        converted = RunInteractive(arguments.reading, outputPrefix.value_or(""));
+    } else {
+        // The program's folder, unless --output names another.
+        Destination destination(outputPrefix.value_or(ProgramFolderPrefix(argc > 0 ? argv[0] : nullptr)));
+        for (const char* path : arguments.paths) {
+            converted = ExportGradient(path, destination, arguments.reading) && converted;
+        }
+    }
+    return converted ? 0 : 1;
 }
 
 }  // namespace
@@ -226,30 +267,25 @@ bool DefsLines::Read() {
     return false;
 }
 
-void ExportGradient(const char* path) { ExportRun(path, nullptr, Reading::Lines); }
-
-void ExportGradient(const char* path, std::string prefix) { ExportRun(path, &prefix, Reading::Lines); }
-
-void ExportGradient(const char* path, Reading reading) { ExportRun(path, nullptr, reading); }
-
-void ExportGradient(const char* path, std::string prefix, Reading reading) { ExportRun(path, &prefix, reading); }
+// A drawing too large for the memory there is ends its own run only.
+bool ExportGradient(const char* path, Destination& destination, Reading reading) {
+    bool listed = false;
+    try {
+        return ExportGradients(path, destination, reading, listed);
+    } catch (const std::bad_alloc&) {
+        // What the run held is released by now: there is room to say so.
+        if (listed) LineEnd();
+        ConsoleText("ERROR nr. 6: Brak pamieci (Out of memory): ", path);
+        ReportFailure(path, "out of memory");
+        WaitForKey();
+        return false;
+    }
+}
 
 int TintaroMain(int argc, char* argv[]) {
     PrepareProcess();
-    if (AnsweredOption(argc, argv)) return 0;
-    const Arguments arguments = ParseArguments(argc, argv);
-    std::optional<std::string> outputPrefix;
-    if (arguments.outputFolder) {
-        if (!IsFolder(*arguments.outputFolder)) {
-            ConsoleText("ERROR nr. 7: Nie ma takiego folderu (No such folder): ", *arguments.outputFolder);
-            WaitForKey();
-            return 0;
-        }
-        outputPrefix = FolderPrefix(*arguments.outputFolder);
-    }
-    // The program's folder, unless --output names another.
-    const std::string prefix = outputPrefix.value_or(ProgramFolderPrefix(argc > 0 ? argv[0] : nullptr));
-    for (const char* path : arguments.paths) ExportGradient(path, prefix, arguments.reading);
-    if (arguments.paths.empty()) RunInteractive(arguments.reading, outputPrefix);
-    return 0;
+    StartConsole();
+    int status = Run(argc, argv);
+    FinishConsole();
+    return status;
 }

@@ -38,13 +38,13 @@ private:
 // any layout.
 enum class Reading { Lines, Xml };
 
-// Lists the linear gradients of one SVG file and writes each as a .ggr file,
-// in the current folder, or with prefix in front of every file name. Read by
-// lines unless told otherwise.
-void ExportGradient(const char* path);
-void ExportGradient(const char* path, std::string prefix);
-void ExportGradient(const char* path, Reading reading);
-void ExportGradient(const char* path, std::string prefix, Reading reading);
+struct Destination;
 
-// The program: argument mode with SVG paths, interactive mode without. Always 0.
+// Lists the linear gradients of one SVG file and writes each as a .ggr file
+// into the destination, which the files of a whole run share. False when the
+// file could not be converted: a numbered error, or a file not written.
+bool ExportGradient(const char* path, Destination& destination, Reading reading);
+
+// The program: argument mode with SVG paths, interactive mode without. The
+// exit status: 0 when every file was converted, 1 when any failed.
 int TintaroMain(int argc, char* argv[]);

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iostream>
 #include <iterator>
 #include <utility>
 
-#include "platform.h"
+#include "console.h"
 
 namespace {
 
@@ -207,11 +206,7 @@ void c_xml::WriteChildsValue(std::string valueName) const {
 
 void c_xml::WriteChildsValues() const {
     for (const c_xml& child : childs) {
-        LineEnd();
-        std::cout << child.name;
-        for (const val& record : child.values) {
-            LineEnd();
-            std::cout << record.name << "=" << record.value;
-        }
+        ConsoleLine("", child.name);
+        for (const val& record : child.values) ConsoleLine("", record.name + "=" + record.value);
     }
 }

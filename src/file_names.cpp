@@ -1,5 +1,8 @@
 #include "file_names.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "ascii_text.h"
 #include "utf8.h"
 
@@ -50,4 +53,34 @@ std::string PlainFileName(std::string_view id) {
     // Files whose names start with '.' are hidden: GIMP would skip them unseen.
     if (name.empty() || name.front() == '.' || IsDeviceName(name)) name.insert(0, 1, '_');
     return name;
+}
+
+namespace {
+
+std::string LowerAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), AsciiLower);
+    return text;
+}
+
+// The text is not held: its hash and size tell most texts apart, and the
+// file itself settles the rest.
+std::size_t HashOf(const std::string& text) { return std::hash<std::string>()(text); }
+
+}  // namespace
+
+WrittenFiles::Place WrittenFiles::Choose(const std::string& stem, const std::string& text,
+                                         const OutputFolder& folder) const {
+    for (unsigned n = 1;; ++n) {
+        std::string name = stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".ggr";
+        auto found = written.find(LowerAscii(name));
+        if (found == written.end()) return {name, false};
+        const Written& earlier = found->second;
+        if (earlier.size == text.size() && earlier.hash == HashOf(text) && folder.Holds(earlier.name, text)) {
+            return {earlier.name, true};
+        }
+    }
+}
+
+void WrittenFiles::Remember(const std::string& name, const std::string& text) {
+    written[LowerAscii(name)] = {name, HashOf(text), text.size()};
 }

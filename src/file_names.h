@@ -1,9 +1,13 @@
-// The name of a gradient's file, made from its id by the same rules on every
-// platform.
+// The names of gradients' files: made from their ids by the same rules on
+// every platform, and never the same twice in a run.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+
+#include "platform.h"
 
 // The id made into a file name that means the same on Windows and POSIX: the
 // bytes Windows refuses (/ \ : < > " | ? * and control bytes) and those of no
@@ -11,3 +15,29 @@
 // folder under the same name everywhere; a device name (NUL, con.x, COM1 ...),
 // an empty name or one starting with '.' gets a '_' in front.
 std::string PlainFileName(std::string_view id);
+
+// The files one run has written into one folder, so that no gradient of the
+// run takes the place of an earlier one. Names are compared ASCII
+// case-insensitively, as Windows compares them, so that both platforms make
+// the same files.
+class WrittenFiles {
+public:
+    // Where a file of that text goes, and whether this run wrote it there
+    // already, so that it stays as it is.
+    struct Place {
+        std::string name;
+        bool alreadyWritten = false;
+    };
+    struct Written {
+        std::string name;  // as written
+        std::size_t hash = 0;
+        std::size_t size = 0;
+    };
+    // By the name in lower case.
+    std::unordered_map<std::string, Written> written;
+
+    // Among STEM.ggr, STEM-2.ggr, STEM-3.ggr, ...: the one this run wrote with
+    // the same bytes, else the first one it has not written.
+    Place Choose(const std::string& stem, const std::string& text, const OutputFolder& folder) const;
+    void Remember(const std::string& name, const std::string& text);
+};

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "console.h"
 #include "file_names.h"
-#include "platform.h"
 
 namespace {
 
@@ -57,39 +57,41 @@ double ClampedPosition(double offset) {
     return offset < 1 ? offset : 1;
 }
 
-bool WriteGradient(const c_xml& root, std::int32_t index, const std::string& prefix, const OutputFolder& folder) {
+void ReportCreated(const std::string& id, const std::string& fileName) {
+    // Which file it is, where the name is not the id's: ids that differ
+    // may share one.
+    ConsoleLine("Utworzono plik o nazwie (Create file with name): ",
+                fileName == id + ".ggr" ? id : id + " (" + fileName + ")");
+}
+
+void ReportNotWritten(const std::string& path, std::string_view drawing, const std::error_code& error) {
+    ConsoleLine("ERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): ", path);
+    ReportFailure(drawing, "cannot write " + path + ": " + error.message());
+}
+
+}  // namespace
+
+bool CreateGGRFile(const c_xml& root, std::int32_t index, Destination& destination, std::string_view drawing) {
     if (index < 0 || static_cast<std::size_t>(index) >= root.childs.size()) return true;
     const c_xml& gradient = root.childs[static_cast<std::size_t>(index)];
     std::int32_t idIndex = gradient.FindValueIndex("id");
     if (idIndex < 0) {
         ConsoleLine("Pominieto gradient bez atrybutu id (Skipped a gradient without an id attribute)", "");
+        ReportFailure(drawing, "warning: a gradient without an id is skipped");
         return true;
     }
     const std::string& id = gradient.values[static_cast<std::size_t>(idIndex)].value;
-    const std::string plainName = PlainFileName(id);
-    const std::string fileName = prefix + plainName + ".ggr";
-    bool written = folder.Write(fileName, GGRText(id, DecodeStops(gradient)));
-    if (written) {
-        // Which file it is, where the name is not the id's: ids that differ
-        // may share one.
-        ConsoleLine("Utworzono plik o nazwie (Create file with name): ",
-                    plainName == id ? id : id + " (" + plainName + ".ggr)");
-    } else {
-        ConsoleLine("ERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): ", fileName);
+    const std::string text = GGRText(id, DecodeStops(gradient));
+    const WrittenFiles::Place place = destination.files.Choose(PlainFileName(id), text, destination.folder);
+    if (!place.alreadyWritten) {
+        if (std::error_code error = destination.folder.Write(place.name, text)) {
+            ReportNotWritten(destination.prefix + place.name, drawing, error);
+            return false;
+        }
+        destination.files.Remember(place.name, text);
     }
-    return written;
-}
-
-}  // namespace
-
-bool CreateGGRFile(const c_xml& root, std::int32_t index) { return CreateGGRFile(root, index, std::string()); }
-
-bool CreateGGRFile(const c_xml& root, std::int32_t index, std::string prefix) {
-    return WriteGradient(root, index, prefix, OutputFolder(prefix));
-}
-
-bool CreateGGRFile(const c_xml& root, std::int32_t index, const std::string& prefix, const OutputFolder& folder) {
-    return WriteGradient(root, index, prefix, folder);
+    ReportCreated(id, place.name);
+    return true;
 }
 
 std::vector<pt> DecodeStops(const c_xml& gradient) {

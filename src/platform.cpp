@@ -1,93 +1,22 @@
 // The portable parts of the platform layer.
 #include "platform.h"
 
-#include "platform_internal.h"
-#include "utf8.h"
-
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
-#include <iomanip>
-#include <iostream>
+
+#include "platform_internal.h"
 
 namespace {
-
-KeyWaitFunction currentKeyWait = os::WaitForConsoleKey;
-
-void FlushConsole() {
-    std::cout.flush();
-    std::fflush(stdout);
-}
 
 void DropCarriageReturn(std::string_view& line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 }
 
-bool FlushEveryLine() {
-    static const bool flush = os::StandardOutputIsWatched();
-    return flush;
-}
-
 }  // namespace
-
-void LineEnd() {
-    std::cout.put('\n');
-    if (FlushEveryLine()) FlushConsole();
-}
-
-void ConsoleLine(std::string_view label, std::string_view text) {
-    std::cout.put('\n');
-    ConsoleText(label, text);
-}
-
-void ConsoleText(std::string_view label, std::string_view text) {
-    static const bool terminal = os::StandardOutputIsTerminal();
-    std::cout << label;
-    if (terminal) {
-        std::cout << ForTerminal(text);
-    } else {
-        std::cout << text;
-    }
-    if (FlushEveryLine()) FlushConsole();
-}
-
-std::string ForTerminal(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        Utf8Character character = DecodeUtf8(text, at, false);
-        char32_t code = character.valid ? character.code : static_cast<unsigned char>(text[at]);
-        if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
-            constexpr std::string_view kDigits = "0123456789ABCDEF";
-            shown.append("\\x").append(1, kDigits[code >> 4]).append(1, kDigits[code & 0xF]);
-        } else {
-            shown.append(text.substr(at, character.length));
-        }
-        at += character.length;
-    }
-    return shown;
-}
 
 std::string FolderPrefix(std::string folder) {
     if (!folder.empty() && !os::IsSeparator(folder.back())) folder += os::kSeparator;
     return folder;
-}
-
-void WaitForKey() {
-    FlushConsole();
-    currentKeyWait();
-}
-
-KeyWaitFunction SetKeyWait(KeyWaitFunction wait) {
-    KeyWaitFunction previous = currentKeyWait;
-    currentKeyWait = wait;
-    return previous;
-}
-
-std::string ReadConsoleWord() {
-    FlushConsole();
-    char typed[256] = {};
-    std::cin >> std::setw(sizeof typed) >> typed;
-    return os::TypedTextAsUtf8(typed);
 }
 
 std::string ProgramFolderPrefix(const char* programPath) {
@@ -197,4 +126,15 @@ bool os::WriteAll(int fd, const std::string& text) {
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool os::ReadsExactly(int fd, std::string_view text) {
+    // One byte more than the text, so that a longer file shows.
+    std::string held(text.size() + 1, '\0');
+    std::size_t size = 0;
+    long n = 0;
+    while (size < held.size() && (n = ReadSome(fd, held.data() + size, held.size() - size)) > 0) {
+        size += static_cast<std::size_t>(n);
+    }
+    return n >= 0 && size == text.size() && held.compare(0, size, text) == 0;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 // Called first by the entry point. Standard descriptors that are closed are
@@ -16,39 +17,30 @@
 // terminal and removes the file being written.
 void PrepareProcess();
 
-// A line feed, followed by a flush where a reader watches the output line by
-// line: a terminal, a pipe or a socket. Into a file or /dev/null the text is
-// written in large pieces; it is all flushed before every key wait, before the
-// console read and at exit.
-void LineEnd();
-// Label and text. The text comes from a drawing or the command line: on a
-// terminal or console it is shown as ForTerminal gives it.
-void ConsoleText(std::string_view label, std::string_view text);
-// A line end, then the same.
-void ConsoleLine(std::string_view label, std::string_view text);
+// The console devices, for the console layer.
+namespace os {
+// The key wait itself: one key read from the console or terminal, not echoed.
+void WaitForConsoleKey();
+// Whether standard output is a terminal, a pipe or a socket.
+bool StandardOutputIsWatched();
+// Whether standard output, or standard error, is a terminal or console,
+// which obeys control characters.
+bool StandardOutputIsTerminal();
+bool StandardErrorIsTerminal();
+// Whether standard output and standard error lead to the same place: one
+// terminal or console, or one file (2>&1).
+bool StandardStreamsShared();
 
-// The text with each control character (the bytes below 0x20 and 0x7F,
-// U+0080 to U+009F, and the bytes 0x80 to 0x9F of no UTF-8 character) shown
-// as \xHH, so that no drawing can drive the terminal that shows it.
-std::string ForTerminal(std::string_view text);
+// A word typed at the console as UTF-8; POSIX takes the bytes as they are.
+std::string TypedTextAsUtf8(std::string typed);
+
+}  // namespace os
 
 // Whether the path names a folder (UTF-8, as every path here).
 bool IsFolder(const std::string& path);
 // The prefix that puts a file name into that folder: the folder with a
 // separator after it, unless it has one.
 std::string FolderPrefix(std::string folder);
-
-// Waits for one key press at the console without echoing it; standard input is
-// never read. Returns at once where there is no console to read a key from.
-void WaitForKey();
-
-// Tests replace the real key wait to count the waits; returns the previous one.
-using KeyWaitFunction = void (*)();
-KeyWaitFunction SetKeyWait(KeyWaitFunction wait);
-
-// One whitespace-delimited word from standard input, at most 255 characters,
-// as UTF-8; empty when the input ends before any word.
-std::string ReadConsoleWord();
 
 // The program's arguments, its own path first, as UTF-8: POSIX passes argv on
 // as it is, Windows takes them from its UTF-16 command line.
@@ -97,28 +89,29 @@ private:
 };
 
 // The folder files are written into, held open while this lives, so that
-// the files of a run need it looked up once: the part of a path or prefix up
-// to its last separator, or the current folder.
+// the files of a run need it looked up once: the part of a prefix up to its
+// last separator, or the current folder.
 class OutputFolder {
 public:
-    explicit OutputFolder(const std::string& pathOrPrefix);
+    explicit OutputFolder(const std::string& prefix);
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
     ~OutputFolder();
 
     // Writes the whole text, with the platform's text-mode line ends, as the
-    // file at path, a path in this folder. The content appears under that name
+    // file of that name in this folder. The content appears under that name
     // in one step: whatever ends the program, the name holds a whole file or
     // what it held before, and only the program's own temporary is ever
     // removed. A read-only file, or one the user may not write, is kept: that
-    // is a failure, and so is any other.
-    bool Write(const std::string& path, const std::string& text) const;
+    // is a failure (permission denied), and so is any other. Gives what went
+    // wrong, or no error.
+    std::error_code Write(const std::string& name, const std::string& text) const;
+    // Whether the file of that name holds exactly the text, as Write writes it.
+    bool Holds(const std::string& name, const std::string& text) const;
 
 private:
     std::string folder_;
     int fd_ = -1;           // POSIX: the folder, open for the *at calls
+    int openError_ = 0;     // POSIX: why it could not be opened
     unsigned newMode_ = 0;  // POSIX: a new file's mode under the umask
 };
-
-// The same for one file.
-bool WriteFileReplacing(const std::string& path, const std::string& text);

@@ -4,12 +4,11 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // What each platform source provides to the portable parts. Paths are UTF-8.
 namespace os {
 
-// The console key wait itself.
-void WaitForConsoleKey();
 // A descriptor open for reading the file at path, or -1.
 int OpenForReading(const char* path);
 // Like read(2): bytes read, 0 at the end, negative on an error.
@@ -20,15 +19,9 @@ void CloseFile(int fd);
 bool IsSeparator(char c);
 // The separator put between a folder and a name.
 extern const char kSeparator;
-// Whether standard output is a terminal, a pipe or a socket.
-bool StandardOutputIsWatched();
-// Whether standard output is a terminal or console, which obeys control characters.
-bool StandardOutputIsTerminal();
-
-// A word typed at the console as UTF-8; POSIX takes the bytes as they are.
-std::string TypedTextAsUtf8(std::string typed);
-
-// Portable, for the platform sources: the whole text written to fd.
+// Portable, for the platform sources: the whole text written to fd; whether
+// what is left to read from fd is exactly the text.
 bool WriteAll(int fd, const std::string& text);
+bool ReadsExactly(int fd, std::string_view text);
 
 }  // namespace os

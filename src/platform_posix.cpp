@@ -272,11 +272,19 @@ void RemoveRecorded() {
 // Whether the target may be replaced, with what stands there now: anything
 // but a folder, except a regular file that is read-only (no write permission
 // bit at all, whoever runs the program) or that the user may not write. False
-// too when the name is gone or cannot be looked at.
+// too when the name is gone or cannot be looked at. errno says why not.
 bool MayReplace(int folder, const char* name, struct stat& existing) {
-    if (fstatat(folder, name, &existing, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(existing.st_mode)) return false;
+    if (fstatat(folder, name, &existing, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISDIR(existing.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
     if (!S_ISREG(existing.st_mode)) return true;
-    return (existing.st_mode & 0222) != 0 && faccessat(folder, name, W_OK, 0) == 0;
+    if ((existing.st_mode & 0222) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    return faccessat(folder, name, W_OK, 0) == 0;
 }
 
 // A replaced regular file keeps its mode and, where the process may set them
@@ -422,6 +430,15 @@ const char os::kSeparator = '/';
 
 bool os::StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
+bool os::StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+bool os::StandardStreamsShared() {
+    struct stat out {
+    }, error{};
+    return fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &error) == 0 && out.st_dev == error.st_dev &&
+           out.st_ino == error.st_ino;
+}
+
 bool IsFolder(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -434,9 +451,10 @@ bool os::StandardOutputIsWatched() {
 }
 
 // O_PATH needs no read permission: a folder that allows creating files allows this.
-OutputFolder::OutputFolder(const std::string& pathOrPrefix)
-    : folder_(pathOrPrefix.substr(0, pathOrPrefix.find_last_of('/') + 1)),
+OutputFolder::OutputFolder(const std::string& prefix)
+    : folder_(prefix.substr(0, prefix.find_last_of('/') + 1)),
       fd_(open(folder_.empty() ? "." : folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+    openError_ = fd_ < 0 ? errno : 0;
     mode_t mask = umask(0);
     umask(mask);
     newMode_ = 0666 & ~mask;
@@ -446,17 +464,21 @@ OutputFolder::~OutputFolder() {
     if (fd_ >= 0) close(fd_);
 }
 
-bool OutputFolder::Write(const std::string& path, const std::string& text) const {
-    const char* name = path.c_str() + folder_.size();
-    if (fd_ < 0 || path.compare(0, folder_.size(), folder_) != 0 || *name == '\0' || std::strlen(name) > NAME_MAX) {
-        return false;
-    }
-    Content content(fd_, name);
-    return content.Write(text, static_cast<mode_t>(newMode_));
+std::error_code OutputFolder::Write(const std::string& name, const std::string& text) const {
+    if (fd_ < 0) return {openError_, std::generic_category()};
+    if (name.empty() || name.find('/') != std::string::npos) return std::make_error_code(std::errc::invalid_argument);
+    if (name.size() > NAME_MAX) return std::make_error_code(std::errc::filename_too_long);
+    Content content(fd_, name.c_str());
+    if (content.Write(text, static_cast<mode_t>(newMode_))) return {};
+    return {errno != 0 ? errno : EIO, std::generic_category()};
 }
 
-bool WriteFileReplacing(const std::string& path, const std::string& text) {
-    return OutputFolder(path).Write(path, text);
+bool OutputFolder::Holds(const std::string& name, const std::string& text) const {
+    int fd = fd_ < 0 ? -1 : openat(fd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool holds = os::ReadsExactly(fd, text);
+    close(fd);
+    return holds;
 }
 
 std::vector<std::string> ProgramArguments(int argc, char* argv[]) {

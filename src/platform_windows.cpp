@@ -80,6 +80,31 @@ void RemoveTemporary(const std::wstring& temporary) {
     pendingSet = false;
 }
 
+// What went wrong in a Windows call, as the portable error it is, so that a
+// message reads as it does on POSIX.
+std::error_code LastError() {
+    DWORD code = GetLastError();
+    switch (code) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+            return std::make_error_code(std::errc::permission_denied);
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return std::make_error_code(std::errc::no_such_file_or_directory);
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return std::make_error_code(std::errc::no_space_on_device);
+        case ERROR_FILENAME_EXCED_RANGE:
+            return std::make_error_code(std::errc::filename_too_long);
+        case ERROR_INVALID_NAME:
+            return std::make_error_code(std::errc::invalid_argument);
+        default:
+            return {static_cast<int>(code), std::system_category()};
+    }
+}
+
 }  // namespace
 
 // The C run-time keeps descriptors 0-2 for itself, and Windows has no signals
@@ -122,6 +147,21 @@ bool os::StandardOutputIsTerminal() {
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+bool os::StandardErrorIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+// One console, or one file (2>&1): the same volume and file index.
+bool os::StandardStreamsShared() {
+    if (StandardOutputIsTerminal() && StandardErrorIsTerminal()) return true;
+    BY_HANDLE_FILE_INFORMATION out{}, error{};
+    return GetFileInformationByHandle(GetStdHandle(STD_OUTPUT_HANDLE), &out) != 0 &&
+           GetFileInformationByHandle(GetStdHandle(STD_ERROR_HANDLE), &error) != 0 &&
+           out.dwVolumeSerialNumber == error.dwVolumeSerialNumber && out.nFileIndexHigh == error.nFileIndexHigh &&
+           out.nFileIndexLow == error.nFileIndexLow;
+}
+
 bool IsFolder(const std::string& path) {
     DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -138,33 +178,43 @@ bool os::StandardOutputIsWatched() {
 // The content is written as a temporary beside the target and moved over it
 // in one step, so that the target's name never holds a part of a file. The
 // read-only attribute is the user's "keep this file".
-OutputFolder::OutputFolder(const std::string& pathOrPrefix)
-    : folder_(pathOrPrefix.substr(0, pathOrPrefix.find_last_of("\\/") + 1)) {}
+OutputFolder::OutputFolder(const std::string& prefix) : folder_(prefix.substr(0, prefix.find_last_of("\\/") + 1)) {}
 
 OutputFolder::~OutputFolder() = default;
 
-bool WriteFileReplacing(const std::string& path, const std::string& text) {
-    return OutputFolder(path).Write(path, text);
-}
-
-bool OutputFolder::Write(const std::string& path, const std::string& text) const {
-    const std::wstring target = WidePath(path);
+std::error_code OutputFolder::Write(const std::string& name, const std::string& text) const {
+    if (name.empty() || name.find_first_of("\\/") != std::string::npos) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    const std::wstring target = WidePath(folder_ + name);
     DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-        return false;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::make_error_code(std::errc::is_a_directory);
+    }
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return std::make_error_code(std::errc::permission_denied);
     }
     std::wstring temporary;
     int fd = CreateTemporaryBeside(target, temporary);
-    if (fd < 0) return false;
+    if (fd < 0) return LastError();
     bool written = os::WriteAll(fd, WithPlatformLineEnds(text));
-    bool closed = _close(fd) == 0;
-    if (written && closed && MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
+    std::error_code failure = written ? std::error_code() : std::error_code(errno, std::generic_category());
+    if (_close(fd) != 0 && !failure) failure = std::error_code(errno, std::generic_category());
+    if (!failure && MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
         pendingSet = false;
-        return true;
+        return {};
     }
+    if (!failure) failure = LastError();
     RemoveTemporary(temporary);
-    return false;
+    return failure;
+}
+
+bool OutputFolder::Holds(const std::string& name, const std::string& text) const {
+    int fd = _wopen(WidePath(folder_ + name).c_str(), _O_RDONLY | _O_BINARY);
+    if (fd < 0) return false;
+    bool holds = os::ReadsExactly(fd, WithPlatformLineEnds(text));
+    _close(fd);
+    return holds;
 }
 
 // The CRT's argv is in the ANSI code page, which cannot hold every name.

@@ -147,7 +147,7 @@ std::string FaultText(XML_Parser parser) {
 
 }  // namespace
 
-XmlGradients ReadXmlGradients(InputFile& file) {
+XmlGradients ReadXmlGradients(InputFile& file, std::size_t byteLimit) {
     XmlGradients result;
     std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
     if (!parser) throw std::bad_alloc();
@@ -157,9 +157,15 @@ XmlGradients ReadXmlGradients(InputFile& file) {
     XML_SetUserData(parser.get(), &parse);
     XML_SetElementHandler(parser.get(), Parse::OnStart, Parse::OnEnd);
     std::string_view block;
+    std::size_t read = 0;
     bool last = false;
     while (!last) {
+        if (read >= byteLimit) {
+            result.cut = true;
+            break;
+        }
         last = !file.ReadBlock(block);
+        read += block.size();
         if (XML_Parse(parser.get(), block.data(), static_cast<int>(block.size()), last) != XML_STATUS_OK) {
             if (parse.failure) std::rethrow_exception(parse.failure);
             if (XML_GetErrorCode(parser.get()) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();

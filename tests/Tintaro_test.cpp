@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ggr_writer.h"
 #include "test_support.h"
 
 namespace {
@@ -118,18 +120,18 @@ TEST(ReadingDefsLines, CollectsFromDefsThroughEndOfDefs) {
 
 struct RunResult {
     std::string console;
+    std::string errors;
     int waits;
+    bool converted;
 };
 
-RunResult Export(const std::string& path, const std::string* prefix = nullptr) {
+RunResult Export(const std::string& path, const std::string& prefix, Reading reading = Reading::Lines) {
     CountKeyWaits waits;
     CaptureStdout out;
-    if (prefix) {
-        ExportGradient(path.c_str(), *prefix);
-    } else {
-        ExportGradient(path.c_str());
-    }
-    return {out.Text(), waits.Waits()};
+    CaptureStream errors(std::cerr);
+    Destination destination(prefix);
+    bool converted = ExportGradient(path.c_str(), destination, reading);
+    return {out.Text(), errors.Text(), waits.Waits(), converted};
 }
 
 TEST(ExportRun, NumberedErrorsWaitOnceAndWriteNothing) {
@@ -137,14 +139,20 @@ TEST(ExportRun, NumberedErrorsWaitOnceAndWriteNothing) {
     struct Case {
         std::string path;
         std::string message;
+        std::string why = {};
     };
+    const std::string kOneLine = "<svg><defs><linearGradient id=\"a\"><stop/></linearGradient></defs></svg>";
     const Case cases[] = {
-        {(folder.Path() / "missing.svg").string(), kError1},
-        {folder.Path().string(), kError1},
-        {"", kError1},
-        {folder.Write("empty.svg", ""), kError2},
-        {folder.Write("nodefs.svg", "<svg\n<rect/>\n"), kError2},
-        {folder.Write("radial.svg", "<defs\n>\n<radialGradient\n>\n<stop\n/>\n</radialGradient>\n</defs>\n"), kError3},
+        {(folder.Path() / "missing.svg").string(), kError1, "cannot open the file"},
+        {folder.Path().string(), kError1, "cannot open the file"},
+        {"", kError1, "cannot open the file"},
+        {folder.Write("empty.svg", ""), kError2, "no definitions block in the editor's layout"},
+        {folder.Write("nodefs.svg", "<svg\n<rect/>\n"), kError2, "no definitions block in the editor's layout"},
+        // What --xml would read is told where there is any.
+        {folder.Write("oneline.svg", kOneLine), kError2,
+         "no definitions block in the editor's layout; --xml reads 1 gradient from it"},
+        {folder.Write("radial.svg", "<defs\n>\n<radialGradient\n>\n<stop\n/>\n</radialGradient>\n</defs>\n"), kError3,
+         "no linear gradient with stops"},
         {folder.Write("childless.svg", "<defs\n>\n<linearGradient\nid=\"a\"/>\n</defs>\n"), kError3},
         {folder.Write("deep.svg",
                       [] {
@@ -157,9 +165,13 @@ TEST(ExportRun, NumberedErrorsWaitOnceAndWriteNothing) {
     std::string prefix = (folder.Path() / "out" / "").string();
     fs::create_directory(folder.Path() / "out");
     for (const Case& c : cases) {
-        RunResult run = Export(c.path, &prefix);
+        RunResult run = Export(c.path, prefix);
         EXPECT_EQ(run.console, c.message) << c.path;
         EXPECT_EQ(run.waits, 1) << c.path;
+        EXPECT_FALSE(run.converted) << c.path;
+        if (!c.why.empty()) {
+            EXPECT_EQ(run.errors, "tintaro: " + c.path + ": " + c.why + "\n");
+        }
     }
     EXPECT_TRUE(fs::is_empty(folder.Path() / "out"));
 }
@@ -169,9 +181,11 @@ TEST(ExportRun, ListsThenWritesEachGradient) {
     std::string svg = folder.Write("drawing.svg", kTwoGradients);
     std::string prefix = (folder.Path() / "out" / "").string();
     fs::create_directory(folder.Path() / "out");
-    RunResult run = Export(svg, &prefix);
+    RunResult run = Export(svg, prefix);
     EXPECT_EQ(run.console, kTwoGradientsListing + kCreated + "fade" + kCreated + "band");
     EXPECT_EQ(run.waits, 0);
+    EXPECT_TRUE(run.converted);
+    EXPECT_EQ(run.errors, "");
     EXPECT_TRUE(fs::exists(folder.Path() / "out" / "fade.ggr"));
     EXPECT_EQ(ReadWholeFile(folder.Path() / "out" / "band.ggr"),
               WithPlatformLineEndsForTest(
@@ -187,7 +201,7 @@ TEST(ExportRun, UnclosedBlockIsStillExported) {
     ScratchFolder folder;
     std::string svg = folder.Write("cut.svg", "<defs\n>\n<linearGradient\nid=\"open\">\n<stop\n/>\n<stop\n/>");
     std::string prefix = folder.Prefix();
-    RunResult run = Export(svg, &prefix);
+    RunResult run = Export(svg, prefix);
     // The last line comes twice: once read, once left over from the failed read.
     EXPECT_EQ(run.console,
               kSeparator + kHeader + "\nNazwa gradientu: open\nLiczba punktow: 3\n\n" + kSeparator + kCreated + "open");
@@ -198,15 +212,17 @@ TEST(ExportRun, FailedWritesShareOneWaitAfterTheStage) {
     std::string svg = folder.Write("drawing.svg", kTwoGradients);
     fs::create_directory(folder.Path() / "fade.ggr");
     std::string prefix = folder.Prefix();
-    RunResult run = Export(svg, &prefix);
+    RunResult run = Export(svg, prefix);
     EXPECT_EQ(run.console, kTwoGradientsListing + "\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " +
                                prefix + "fade.ggr" + kCreated + "band");
     EXPECT_EQ(run.waits, 1);
+    EXPECT_FALSE(run.converted);
 }
 
 struct MainResult {
     std::string console;
     int waits;
+    int status;
 };
 
 MainResult RunMain(std::vector<std::string> arguments, const std::string& input = "") {
@@ -217,11 +233,11 @@ MainResult RunMain(std::vector<std::string> arguments, const std::string& input 
     std::streambuf* previousInput = std::cin.rdbuf(typed.rdbuf());
     CountKeyWaits waits;
     CaptureStdout out;
-    int exitCode = TintaroMain(static_cast<int>(arguments.size()), argv.data());
+    CaptureStream errors(std::cerr);
+    int status = TintaroMain(static_cast<int>(arguments.size()), argv.data());
     std::cin.rdbuf(previousInput);
     std::cin.clear();
-    EXPECT_EQ(exitCode, 0);
-    return {out.Text(), waits.Waits()};
+    return {out.Text(), waits.Waits(), status};
 }
 
 TEST(Main, ArgumentModeRunsEachPathWithTheProgramFolder) {
@@ -231,8 +247,9 @@ TEST(Main, ArgumentModeRunsEachPathWithTheProgramFolder) {
     std::string program = (folder.Path() / "bin" / "tintaro").string();
     MainResult run = RunMain({program, svg, (folder.Path() / "missing.svg").string(), svg});
     EXPECT_EQ(run.console, kTwoGradientsListing + kCreated + "fade" + kCreated + "band" + kError1 +
-                               kTwoGradientsListing + kCreated + "fade" + kCreated + "band");
+                               kTwoGradientsListing + kCreated + "fade" + kCreated + "band\n");
     EXPECT_EQ(run.waits, 1);
+    EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(fs::exists(folder.Path() / "bin" / "fade.ggr"));
     EXPECT_TRUE(fs::exists(folder.Path() / "bin" / "band.ggr"));
 }
@@ -258,19 +275,21 @@ TEST(Main, InteractiveModeReadsOneWordAndWritesIntoTheCurrentFolder) {
     fs::current_path(folder.Path() / "work");
     MainResult run = RunMain({(folder.Path() / "bin" / "tintaro").string()}, " \t\n\n" + svg + " ignored words\n");
     fs::current_path(before);
-    EXPECT_EQ(run.console, kBannerAndPrompt + kTwoGradientsListing + kCreated + "fade" + kCreated + "band");
+    EXPECT_EQ(run.console, kBannerAndPrompt + kTwoGradientsListing + kCreated + "fade" + kCreated + "band\n");
     EXPECT_EQ(run.waits, 1);
+    EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(fs::exists(folder.Path() / "work" / "band.ggr"));
 }
 
 TEST(Main, InteractiveModeWithABadPathWaitsTwice) {
     for (const std::string input : {"no-such-file.svg\n", "", "   \n"}) {
         MainResult run = RunMain({"tintaro"}, input);
-        EXPECT_EQ(run.console, kBannerAndPrompt + kError1) << input;
+        EXPECT_EQ(run.console, kBannerAndPrompt + kError1 + "\n") << input;
         EXPECT_EQ(run.waits, 2) << input;
+        EXPECT_EQ(run.status, 1) << input;
     }
     MainResult noProgramPath = RunMain({});
-    EXPECT_EQ(noProgramPath.console, kBannerAndPrompt + kError1);
+    EXPECT_EQ(noProgramPath.console, kBannerAndPrompt + kError1 + "\n");
 }
 
 }  // namespace

@@ -63,6 +63,12 @@ c_xml GradientsWithIds(const std::vector<std::string>& idLines) {
     return c_xml(lines);
 }
 
+// One gradient written into a destination of its own, as a run's first file.
+bool WriteAlone(const c_xml& root, std::int32_t index, const std::string& prefix) {
+    Destination destination(prefix);
+    return CreateGGRFile(root, index, destination, "drawing.svg");
+}
+
 std::vector<std::string> FolderEntries(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().u8string());
@@ -74,8 +80,9 @@ TEST(GGRFile, WorkedExamplesByteForByte) {
     ScratchFolder folder;
     c_xml root = FadeAndBand();
     CaptureStdout out;
-    EXPECT_TRUE(CreateGGRFile(root, 0, folder.Prefix()));
-    EXPECT_TRUE(CreateGGRFile(root, 1, folder.Prefix()));
+    Destination destination(folder.Prefix());
+    EXPECT_TRUE(CreateGGRFile(root, 0, destination, "drawing.svg"));
+    EXPECT_TRUE(CreateGGRFile(root, 1, destination, "drawing.svg"));
     EXPECT_EQ(out.Text(),
               "\nUtworzono plik o nazwie (Create file with name): fade"
               "\nUtworzono plik o nazwie (Create file with name): band");
@@ -247,7 +254,7 @@ TEST(GGRFile, FileNamesStayInTheTargetFolder) {
         fs::create_directory(folder.Path() / "out");
         c_xml root = GradientsWithIds({"id=\"" + id + "\""});
         CaptureStdout out;
-        EXPECT_TRUE(CreateGGRFile(root, 0, (folder.Path() / "out" / "").string()));
+        EXPECT_TRUE(WriteAlone(root, 0, (folder.Path() / "out" / "").string()));
         // The console and the Name line keep the id as stored; the message
         // names the file where it is not the id's.
         const std::string named = fileName == id + ".ggr" ? id : id + " (" + fileName + ")";
@@ -259,34 +266,41 @@ TEST(GGRFile, FileNamesStayInTheTargetFolder) {
     }
 }
 
-TEST(GGRFile, LaterGradientWithTheSameIdWins) {
+TEST(GGRFile, GradientsWithTheSameIdKeepTheirFiles) {
     ScratchFolder folder;
-    // One element per line, as in a drawing.
+    // One element per line, as in a drawing: twin three times, the third
+    // like the first, and TWIN, which Windows would take for the same name.
     // clang-format off
     std::vector<std::string> lines = {
         "<defs", ">",
         "<linearGradient", "id=\"twin\">", "<stop", "/>", "</linearGradient>",
         "<linearGradient", "id=\"twin\">", "<stop", "/>", "<stop", "/>", "</linearGradient>",
+        "<linearGradient", "id=\"twin\">", "<stop", "/>", "</linearGradient>",
+        "<linearGradient", "id=\"TWIN\">", "<stop", "/>", "</linearGradient>",
         "</defs>"};
     // clang-format on
     c_xml root(lines);
     CaptureStdout out;
-    CreateGGRFile(root, 0, folder.Prefix());
-    CreateGGRFile(root, 1, folder.Prefix());
+    Destination destination(folder.Prefix());
+    for (std::int32_t i = 0; i < 4; ++i) EXPECT_TRUE(CreateGGRFile(root, i, destination, "drawing.svg"));
     EXPECT_EQ(out.Text(),
               "\nUtworzono plik o nazwie (Create file with name): twin"
-              "\nUtworzono plik o nazwie (Create file with name): twin");
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"twin.ggr"});
-    // The later gradient (two stops, both at 0) has two segments, the earlier one.
-    EXPECT_NE(ReadWholeFile(folder.Path() / "twin.ggr").find("Name: twin" + WithPlatformLineEndsForTest("\n2")),
-              std::string::npos);
+              "\nUtworzono plik o nazwie (Create file with name): twin (twin-2.ggr)"
+              "\nUtworzono plik o nazwie (Create file with name): twin"
+              "\nUtworzono plik o nazwie (Create file with name): TWIN (TWIN-3.ggr)");
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"TWIN-3.ggr", "twin-2.ggr", "twin.ggr"}));
+    // The second gradient (two stops, both at 0) has two segments, the first one.
+    EXPECT_EQ(ReadWholeFile(folder.Path() / "twin.ggr"),
+              WithPlatformLineEndsForTest(GGRText("twin", DecodeStops(root.childs[0]))));
+    EXPECT_EQ(ReadWholeFile(folder.Path() / "twin-2.ggr"),
+              WithPlatformLineEndsForTest(GGRText("twin", DecodeStops(root.childs[1]))));
 }
 
 TEST(GGRFile, ReplacesALongerExistingFileWhole) {
     ScratchFolder folder;
     folder.Write("fade.ggr", std::string(5000, 'x'));
     CaptureStdout out;
-    EXPECT_TRUE(CreateGGRFile(FadeAndBand(), 0, folder.Prefix()));
+    EXPECT_TRUE(WriteAlone(FadeAndBand(), 0, folder.Prefix()));
     EXPECT_EQ(ReadWholeFile(folder.Path() / "fade.ggr"), WithPlatformLineEndsForTest(kFade));
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"fade.ggr"});
 }
@@ -296,12 +310,17 @@ TEST(GGRFile, WriteFailuresAreReportedAndLeaveNothingBehind) {
     fs::create_directory(folder.Path() / "fade.ggr");
     c_xml root = FadeAndBand();
     CaptureStdout out;
-    EXPECT_FALSE(CreateGGRFile(root, 0, folder.Prefix()));
+    CaptureStream errors(std::cerr);
+    EXPECT_FALSE(WriteAlone(root, 0, folder.Prefix()));
     std::string missing = (folder.Path() / "missing" / "").string();
-    EXPECT_FALSE(CreateGGRFile(root, 1, missing));
+    EXPECT_FALSE(WriteAlone(root, 1, missing));
     EXPECT_EQ(out.Text(), "\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " + folder.Prefix() +
                               "fade.ggr" + "\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " + missing +
                               "band.ggr");
+    EXPECT_EQ(errors.Text(), "tintaro: drawing.svg: cannot write " + folder.Prefix() +
+                                 "fade.ggr: " + std::make_error_code(std::errc::is_a_directory).message() +
+                                 "\ntintaro: drawing.svg: cannot write " + missing + "band.ggr: " +
+                                 std::make_error_code(std::errc::no_such_file_or_directory).message() + "\n");
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"fade.ggr"});
     EXPECT_TRUE(fs::is_directory(folder.Path() / "fade.ggr"));
     EXPECT_TRUE(fs::is_empty(folder.Path() / "fade.ggr"));
@@ -311,20 +330,22 @@ TEST(GGRFile, GradientWithoutIdOrOutOfRangeIsSkipped) {
     ScratchFolder folder;
     c_xml root = GradientsWithIds({"name=\"no id\""});
     CaptureStdout out;
-    EXPECT_TRUE(CreateGGRFile(root, 0, folder.Prefix()));
-    EXPECT_TRUE(CreateGGRFile(root, 1, folder.Prefix()));
-    EXPECT_TRUE(CreateGGRFile(root, -1));
+    CaptureStream errors(std::cerr);
+    EXPECT_TRUE(WriteAlone(root, 0, folder.Prefix()));
+    EXPECT_TRUE(WriteAlone(root, 1, folder.Prefix()));
+    EXPECT_TRUE(WriteAlone(root, -1, folder.Prefix()));
     EXPECT_EQ(out.Text(), "\nPominieto gradient bez atrybutu id (Skipped a gradient without an id attribute)");
+    EXPECT_EQ(errors.Text(), "tintaro: drawing.svg: warning: a gradient without an id is skipped\n");
     EXPECT_TRUE(fs::is_empty(folder.Path()));
 }
 
-TEST(GGRFile, FirstFormWritesIntoTheCurrentFolder) {
+TEST(GGRFile, EmptyPrefixWritesIntoTheCurrentFolder) {
     ScratchFolder folder;
     fs::path before = fs::current_path();
     fs::current_path(folder.Path());
     {
         CaptureStdout out;
-        CreateGGRFile(FadeAndBand(), 1);
+        WriteAlone(FadeAndBand(), 1, "");
     }
     fs::current_path(before);
     EXPECT_EQ(ReadWholeFile(folder.Path() / "band.ggr"), WithPlatformLineEndsForTest(kBand));

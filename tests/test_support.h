@@ -13,20 +13,26 @@
 #include <sstream>
 #include <string>
 
+#include "console.h"
 #include "element_tree.h"
 #include "platform.h"
 
-// Captures everything written to std::cout while it lives.
-class CaptureStdout {
+// Captures everything written to the stream (std::cout unless told) while it lives.
+class CaptureStream {
 public:
-    CaptureStdout() : previous_(std::cout.rdbuf(buffer_.rdbuf())) {}
-    ~CaptureStdout() { std::cout.rdbuf(previous_); }
+    explicit CaptureStream(std::ostream& stream = std::cout)
+        : stream_(stream), previous_(stream.rdbuf(buffer_.rdbuf())) {}
+    CaptureStream(const CaptureStream&) = delete;
+    CaptureStream& operator=(const CaptureStream&) = delete;
+    ~CaptureStream() { stream_.rdbuf(previous_); }
     std::string Text() const { return buffer_.str(); }
 
 private:
     std::ostringstream buffer_;
+    std::ostream& stream_;
     std::streambuf* previous_;
 };
+using CaptureStdout = CaptureStream;
 
 // Replaces the console key wait with a counter while it lives.
 class CountKeyWaits {

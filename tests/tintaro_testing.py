@@ -60,7 +60,7 @@ BANNER = (
 
 # The version is CMake's project version, where CTest passes it on.
 _VERSION = re.escape(os.environ["TINTARO_VERSION"]) if "TINTARO_VERSION" in os.environ else r"\d+\.\d+\.\d+"
-VERSION_LINE = re.compile((r"\Atintaro " + _VERSION + r"\n\Z").encode())
+VERSION_LINE = re.compile((r"\Atintaro " + _VERSION + r"\Z").encode())
 USAGE_START = re.compile((r"\ATintaro " + _VERSION + r"\nPL: ").encode())
 
 
@@ -82,6 +82,15 @@ SKIPPED = b"\nPominieto gradient bez atrybutu id (Skipped a gradient without an 
 CREATED = b"Utworzono plik o nazwie (Create file with name): "
 LISTED_ID = b"Nazwa gradientu: "
 LISTED_STOPS = b"Liczba punktow: "
+
+
+def reported(path, what):
+    """The line on standard error for a drawing or folder that failed."""
+    return b"tintaro: " + os.fsencode(path) + b": " + what + b"\n"
+
+
+def cannot_open(path):
+    return reported(path, b"cannot open the file")
 
 
 def error_4(file_name):

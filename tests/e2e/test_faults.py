@@ -168,7 +168,7 @@ class LargeInputTest(SandboxCase):
                                   stdout=subprocess.PIPE, check=True, timeout=TIMEOUT).stdout
         code, out, errors, peak_kib = ast.literal_eval(measured.decode())
         self.assertEqual((code, errors), (0, b""))
-        self.assertEqual(out, GRADIENTS_RUN)
+        self.assertEqual(out, GRADIENTS_RUN + b"\n")
         self.assertFolder(self.program_dir, GRADIENTS_FILES)
         self.assertEqual(os.path.getsize(svg), 1 << 30)
         # Far below the file's size; the bound leaves room for a memory checker
@@ -295,11 +295,14 @@ class StandardOutputTest(SandboxCase):
                         for fd in closed:
                             os.close(fd)
                     if mode == "argument":
-                        out = self.run_args(svg, os.path.join(self.root, "missing.svg"), svg, preexec_fn=close)
+                        out = self.run_args(svg, os.path.join(self.root, "missing.svg"), svg, preexec_fn=close,
+                                            checked=False)
+                        self.assertEqual(out.status, 1)
                         target, other, files = self.program_dir, self.cwd, GRADIENTS_FILES
                     else:
                         # With standard input closed no path is read: error nr. 1, no files.
-                        out = self.run_interactive(os.fsencode(svg) + b"\n", preexec_fn=close)
+                        out = self.run_interactive(os.fsencode(svg) + b"\n", preexec_fn=close, checked=False)
+                        self.assertEqual(out.status, 1 if 0 in closed else 0)
                         target, other = self.cwd, self.program_dir
                         files = {} if 0 in closed else GRADIENTS_FILES
                     self.assertEqual(out, b"")

@@ -150,7 +150,7 @@ class MemoryTest(SandboxCase):
         with open(sparse, "wb") as f:
             f.truncate(256 << 20)
         code, out, peak_kb = peak_of_run([BIN, self.argv0, sparse], self.cwd)
-        self.assertEqual((code, out), (0, ERROR_2))
+        self.assertEqual((code, out), (1, ERROR_2 + b"\n"))
         self.assertLess(peak_kb, 64 << 10)
 
 

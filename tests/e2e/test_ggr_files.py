@@ -59,7 +59,7 @@ class FileNameTest(SandboxCase):
                                       (b"c:colon", 1), (None, 1), (b"dup", 1), (b"dup", 2))
                          + created(b"", b"_.ggr") + created(b"../up", b"_.._up.ggr") + created(b"/abs", b"_abs.ggr")
                          + created(b"back\\slash", b"back_slash.ggr") + created(b"c:colon", b"c_colon.ggr") + SKIPPED
-                         + created(b"dup") + created(b"dup"))
+                         + created(b"dup") + created(b"dup", b"dup-2.ggr"))
         # The messages and the Name lines keep the ids as written; only the file names change.
         self.assertFolder(self.program_dir, {
             "_.ggr": one_stop_file(b""),
@@ -67,12 +67,14 @@ class FileNameTest(SandboxCase):
             "_abs.ggr": one_stop_file(b"/abs"),
             "back_slash.ggr": one_stop_file(b"back\\slash"),
             "c_colon.ggr": one_stop_file(b"c:colon"),
-            # The later of the two: its first stop at 0.25 gets a flat segment before it.
-            "dup.ggr": b"GIMP Gradient\nName: dup\n2\n"
-                       b"0.000000 0.125000 0.250000 0.000000 0.000000 1.000000 1.000000"
-                       b" 0.000000 0.000000 1.000000 1.000000 0 0\n"
-                       b"0.250000 0.625000 1.000000 0.000000 0.000000 1.000000 1.000000"
-                       b" 0.000000 0.000000 1.000000 0.500000 0 0\n",
+            # Each of the two keeps its file; the second one's first stop at
+            # 0.25 gets a flat segment before it.
+            "dup.ggr": one_stop_file(b"dup"),
+            "dup-2.ggr": b"GIMP Gradient\nName: dup\n2\n"
+                         b"0.000000 0.125000 0.250000 0.000000 0.000000 1.000000 1.000000"
+                         b" 0.000000 0.000000 1.000000 1.000000 0 0\n"
+                         b"0.250000 0.625000 1.000000 0.000000 0.000000 1.000000 1.000000"
+                         b" 0.000000 0.000000 1.000000 0.500000 0 0\n",
         })
         self.assertEqual(sorted(os.listdir(self.root)), ["cwd", "program"])
         self.assertFolder(self.cwd, {})

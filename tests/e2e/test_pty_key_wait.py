@@ -8,7 +8,7 @@ import termios
 import unittest
 
 from tintaro_run import STDIN_DATA, SandboxCase, TerminalRun, require_key_waits_to_be_seen
-from tintaro_testing import BANNER, ERROR_1, GRADIENTS_RUN, USAGE_START, error_4, fixture, listing
+from tintaro_testing import BANNER, ERROR_1, GRADIENTS_RUN, USAGE_START, cannot_open, error_4, fixture, listing
 
 
 class KeyWaitTest(SandboxCase):
@@ -45,8 +45,7 @@ class KeyWaitTest(SandboxCase):
                     for expected in at_waits:
                         run.read_until(expected)
                         run.press_key()
-                    code, errors = run.finish()
-                    self.assertEqual((code, errors), (0, b""))
+                    run.finish()  # checks the exit status and standard error
                     if whole is None:
                         self.assertRegex(run.out, USAGE_START)
                     else:
@@ -71,8 +70,7 @@ class KeyWaitTest(SandboxCase):
                     run.read_until(BANNER + ERROR_1)
                     run.press_key(key)
                     run.press_key(key)  # the final wait still blocks until this one
-                    code, errors = run.finish()
-                    self.assertEqual((code, errors), (0, b""))
+                    self.assertEqual(run.finish(), (1, cannot_open(missing)))
                     self.assertEqual(run.out, BANNER + ERROR_1)
                     self.assertEqual((run.queued(), run.echoed()), (0, b""))
                     self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)

@@ -11,7 +11,7 @@ import unittest
 
 from tintaro_run import (BIN, ENDING_SIGNALS, SandboxCase, TerminalRun, gradient_svg, require_key_waits_to_be_seen,
                          reset_ending_signals)
-from tintaro_testing import ERROR_1, TIMEOUT, end_process, files_in, wait_until, write_bytes
+from tintaro_testing import ERROR_1, TIMEOUT, cannot_open, end_process, files_in, wait_until, write_bytes
 
 
 class KeyWaitSignalTest(SandboxCase):
@@ -31,8 +31,7 @@ class KeyWaitSignalTest(SandboxCase):
                     echo_off = termios.tcgetattr(run.slave)[3] & termios.ECHO == 0
                     self.assertTrue(echo_off, "the wait did not switch echo off")
                     os.kill(run.proc.pid, number)
-                    code, errors = run.finish()
-                    self.assertEqual((code, errors), (-number, b""))
+                    self.assertEqual(run.finish(), (-number, cannot_open(missing)))
                     self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
                     self.assertEqual((run.out, run.echoed()), (ERROR_1, b""))
                 finally:
@@ -44,14 +43,14 @@ class KeyWaitSignalTest(SandboxCase):
             reset_ending_signals()
             signal.signal(signal.SIGHUP, signal.SIG_IGN)
 
-        run = TerminalRun([os.path.join(self.root, "missing.svg")], self.argv0, self.cwd, b"",
-                          preexec_fn=ignore_hangup)
+        missing = os.path.join(self.root, "missing.svg")
+        run = TerminalRun([missing], self.argv0, self.cwd, b"", preexec_fn=ignore_hangup)
         try:
             run.read_until(ERROR_1)
             run.wait_for_key_wait()
             os.kill(run.proc.pid, signal.SIGHUP)
             run.press_key()
-            self.assertEqual(run.finish(), (0, b""))
+            self.assertEqual(run.finish(), (1, cannot_open(missing)))
             self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
         finally:
             run.close()

@@ -9,8 +9,8 @@ import unittest
 
 from tintaro_run import (UNDER_VALGRIND, SandboxCase, TerminalRun, require_key_waits_to_be_seen,
                          reset_ending_signals)
-from tintaro_testing import (ERROR_1, ERROR_7, GRADIENTS_RUN, created, fixture, listing, read_bytes, wait_until,
-                             write_bytes)
+from tintaro_testing import (ERROR_1, ERROR_7, GRADIENTS_RUN, cannot_open, created, fixture, listing, read_bytes,
+                             wait_until, write_bytes)
 
 
 class TerminalTest(SandboxCase):
@@ -37,7 +37,7 @@ class TerminalTest(SandboxCase):
                 else:
                     self.assertTrue(run.ends_without_waiting(), "a key wait nobody can see")
                 # 99: the background job was stopped.
-                self.assertEqual(run.finish(), (0, b""))
+                self.assertEqual(run.finish(), (1, cannot_open(missing)))
                 if stdout != "null":
                     self.assertEqual(run.out, ERROR_1)
                 self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
@@ -46,11 +46,12 @@ class TerminalTest(SandboxCase):
         for key, number in ((b"\x03", signal.SIGINT), (b"\x1c", signal.SIGQUIT)):
             with self.subTest(signal.Signals(number).name):
                 self.new_sandbox()
-                run = self.run_on_terminal([os.path.join(self.root, "missing.svg"), fixture("gradients.svg")])
+                missing = os.path.join(self.root, "missing.svg")
+                run = self.run_on_terminal([missing, fixture("gradients.svg")])
                 run.read_until(ERROR_1)
                 run.wait_for_key_wait()
                 run.type(key)
-                self.assertEqual(run.finish(), (-number, b""))
+                self.assertEqual(run.finish(), (-number, cannot_open(missing)))
                 self.assertEqual(run.out, ERROR_1)
                 self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
                 self.assertFolder(self.program_dir, {})
@@ -58,7 +59,8 @@ class TerminalTest(SandboxCase):
     @unittest.skipIf(UNDER_VALGRIND, "valgrind does not stop its program on SIGTSTP")
     def test_stopped_and_continued_at_a_wait(self):
         # A job of a shell: a process group that is not orphaned can stop.
-        run = self.run_on_terminal([os.path.join(self.root, "missing.svg")], job="foreground")
+        missing = os.path.join(self.root, "missing.svg")
+        run = self.run_on_terminal([missing], job="foreground")
         run.read_until(ERROR_1)
         run.wait_for_key_wait()
         os.kill(run.pid, signal.SIGTSTP)
@@ -68,7 +70,7 @@ class TerminalTest(SandboxCase):
         os.kill(run.pid, signal.SIGCONT)
         wait_until(lambda: termios.tcgetattr(run.slave)[3] & termios.ECHO == 0, "key mode is taken again")
         run.press_key()
-        self.assertEqual(run.finish(), (0, b""))
+        self.assertEqual(run.finish(), (1, cannot_open(missing)))
         self.assertEqual((run.out, run.echoed()), (ERROR_1, b""))
         self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
 

@@ -16,6 +16,7 @@ CTest runs each suite; by hand, from this folder:
 import ctypes
 import fcntl
 import os
+import re
 import resource
 import select
 import signal
@@ -31,12 +32,44 @@ from tintaro_testing import TIMEOUT, end_process, files_in, run_captured, wait_u
 BIN = os.environ["TINTARO_BIN"]
 
 
-def run(args, argv0, cwd, stdin=b"", env=None, preexec_fn=None):
-    """Runs the program; checks the exit code (always 0) and a silent stderr."""
+class Console(bytes):
+    """What a run printed on standard output, before the line end it ends
+    with; errors (its standard error) and status (its exit status) beside."""
+
+    def __new__(cls, out, errors, status):
+        console = super().__new__(cls, out)
+        console.errors, console.status = errors, status
+        return console
+
+
+def failure_lines(errors):
+    """The lines of standard error that report a failure: not the warnings."""
+    return [line for line in errors.splitlines() if b": warning: " not in line]
+
+
+def check_run_report(out, errors, status):
+    """What every run holds: standard output ends with a line end when it
+    holds anything; standard error holds one "tintaro: " line for each
+    numbered error; the exit status is 1 when there is any, else 0."""
+    if out and not out.endswith(b"\n"):
+        raise AssertionError("standard output does not end with a line end: %r" % out[-80:])
+    if errors and not errors.endswith(b"\n") or any(not line.startswith(b"tintaro: ") for line in errors.splitlines()):
+        raise AssertionError("standard error is not made of tintaro: lines:\n%s" % errors.decode(errors="replace"))
+    failures = len(re.findall(rb"ERROR nr\. \d+: ", out))
+    if len(failure_lines(errors)) != failures or status != (1 if failures else 0):
+        raise AssertionError("%d numbered errors, exit status %d, standard error:\n%s"
+                             % (failures, status, errors.decode(errors="replace")))
+
+
+def run(args, argv0, cwd, stdin=b"", env=None, preexec_fn=None, checked=True):
+    """Runs the program; checks its report (check_run_report; not with
+    checked False, for a run whose streams are not all seen) and gives its
+    console text (Console)."""
     result = run_captured([argv0] + list(args), cwd, typed=stdin, executable=BIN, env=env, preexec_fn=preexec_fn)
-    if result.returncode != 0 or result.stderr:
-        raise AssertionError("exit code %d, stderr:\n%s" % (result.returncode, result.stderr.decode(errors="replace")))
-    return result.stdout
+    if checked:
+        check_run_report(result.stdout, result.stderr, result.returncode)
+    out = result.stdout[:-1] if result.stdout else b""
+    return Console(out, result.stderr, result.returncode)
 
 
 def process_state(pid):
@@ -169,7 +202,7 @@ class TerminalRun:
     job the program leads the terminal's session; with job "foreground" or
     "background" it is such a job of a shell-like leader."""
 
-    def __init__(self, args, argv0, cwd, stdin, preexec_fn=None, stdout="pipe", job=None):
+    def __init__(self, args, argv0, cwd, stdin, preexec_fn=None, stdout="pipe", job=None, stderr="pipe"):
         self.master, self.slave = os.openpty()
         self.terminal = os.ttyname(self.slave)
         self.settings_before = termios.tcgetattr(self.slave)
@@ -193,8 +226,10 @@ class TerminalRun:
             pid_read, pid_write = os.pipe()
             command = [sys.executable, "-c", _JOB_LEADER, str(pid_write), job, BIN, argv0] + args
             executable, pass_fds = sys.executable, (pid_write,)
+        self.stderr_mode = stderr
         self.proc = subprocess.Popen(
-            command, executable=executable, cwd=cwd, stdin=stdin_read, stdout=out, stderr=subprocess.PIPE,
+            command, executable=executable, cwd=cwd, stdin=stdin_read, stdout=out,
+            stderr=self.slave if stderr == "terminal" else subprocess.PIPE,
             start_new_session=True, preexec_fn=take_terminal, pass_fds=pass_fds)
         self.pid = self.proc.pid
         if job:
@@ -207,7 +242,8 @@ class TerminalRun:
         end_process(self.proc)
         if self.proc.stdout is not None:
             self.proc.stdout.close()
-        self.proc.stderr.close()
+        if self.proc.stderr is not None:
+            self.proc.stderr.close()
         if self.output_file is not None:
             self.output_file.close()
         for fd in (self.master, self.slave, self.stdin):
@@ -274,7 +310,8 @@ class TerminalRun:
 
     def finish(self):
         """Waits for the end; gives the exit code and the error output. The
-        output is complete afterwards, whatever standard output was."""
+        output is complete afterwards, whatever standard output was, and
+        without the line end the program ends it with, as run() gives it."""
         try:
             self.proc.wait(timeout=TIMEOUT)
         except subprocess.TimeoutExpired:
@@ -286,7 +323,13 @@ class TerminalRun:
             self.out = self.output_file.read()
         elif self.stdout_mode == "terminal":
             self.out = self.echoed().replace(b"\r\n", b"\n")
-        return self.proc.returncode, self.proc.stderr.read()
+        errors = self.proc.stderr.read() if self.proc.stderr is not None else b""
+        # A run ended by a signal has no last line end; a background job's is not ours.
+        if self.proc.returncode >= 0 and self.proc.returncode != 99 and self.stdout_mode != "null":
+            if self.stderr_mode != "terminal":
+                check_run_report(self.out, errors, self.proc.returncode)
+            self.out = self.out[:-1] if self.out else b""
+        return self.proc.returncode, errors
 
     def echoed(self):
         """Whatever the terminal showed: with standard output elsewhere,

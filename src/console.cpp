@@ -1,0 +1,123 @@
+#include "console.h"
+
+#include <cstdio>
+#include <iomanip>
+#include <iostream>
+
+#include "platform.h"
+#include "utf8.h"
+
+namespace {
+
+KeyWaitFunction currentKeyWait = os::WaitForConsoleKey;
+
+// The streams as the process got them: a test that captures one of them
+// has taken it away from the descriptor it would share.
+std::streambuf* const standardOutput = std::cout.rdbuf();
+std::streambuf* const standardError = std::cerr.rdbuf();
+
+// Where standard output stands in this run.
+struct OutputState {
+    bool printed = false;
+    bool atLineStart = true;
+    // A failure report ended standard output's line ahead of time.
+    bool lineEndOwed = false;
+};
+OutputState output;
+
+void FlushConsole() {
+    std::cout.flush();
+    std::fflush(stdout);
+}
+
+bool FlushEveryLine() {
+    static const bool flush = os::StandardOutputIsWatched();
+    return flush;
+}
+
+bool StreamsShared() {
+    static const bool shared = os::StandardStreamsShared();
+    return shared && std::cout.rdbuf() == standardOutput && std::cerr.rdbuf() == standardError;
+}
+
+}  // namespace
+
+void StartConsole() { output = OutputState(); }
+
+void FinishConsole() {
+    if (output.printed && !output.atLineStart) Say("\n");
+    FlushConsole();
+}
+
+void Say(std::string_view text) {
+    if (output.lineEndOwed && !text.empty() && text.front() == '\n') text.remove_prefix(1);
+    if (text.empty()) return;
+    output.lineEndOwed = false;
+    std::cout << text;
+    output.printed = true;
+    output.atLineStart = text.back() == '\n';
+}
+
+void LineEnd() {
+    Say("\n");
+    if (FlushEveryLine()) FlushConsole();
+}
+
+void ConsoleLine(std::string_view label, std::string_view text) {
+    Say("\n");
+    ConsoleText(label, text);
+}
+
+void ConsoleText(std::string_view label, std::string_view text) {
+    static const bool terminal = os::StandardOutputIsTerminal();
+    Say(label);
+    Say(terminal ? ForTerminal(text) : std::string(text));
+    if (FlushEveryLine()) FlushConsole();
+}
+
+void ReportFailure(std::string_view subject, std::string_view what) {
+    static const bool terminal = os::StandardErrorIsTerminal();
+    if (StreamsShared() && !output.atLineStart) {
+        Say("\n");
+        output.lineEndOwed = true;
+    }
+    FlushConsole();
+    std::string line = std::string(subject).append(": ").append(what);
+    std::cerr << "tintaro: " << (terminal ? ForTerminal(line) : line) << '\n';
+    std::cerr.flush();
+}
+
+std::string ForTerminal(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        Utf8Character character = DecodeUtf8(text, at, false);
+        char32_t code = character.valid ? character.code : static_cast<unsigned char>(text[at]);
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+            constexpr std::string_view kDigits = "0123456789ABCDEF";
+            shown.append("\\x").append(1, kDigits[code >> 4]).append(1, kDigits[code & 0xF]);
+        } else {
+            shown.append(text.substr(at, character.length));
+        }
+        at += character.length;
+    }
+    return shown;
+}
+
+void WaitForKey() {
+    FlushConsole();
+    currentKeyWait();
+}
+
+KeyWaitFunction SetKeyWait(KeyWaitFunction wait) {
+    KeyWaitFunction previous = currentKeyWait;
+    currentKeyWait = wait;
+    return previous;
+}
+
+std::string ReadConsoleWord() {
+    FlushConsole();
+    char typed[256] = {};
+    std::cin >> std::setw(sizeof typed) >> typed;
+    return os::TypedTextAsUtf8(typed);
+}

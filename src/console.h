@@ -1,0 +1,48 @@
+// The console: standard output for the dialogue, standard error for the
+// failures a caller must see, the key wait and the typed path.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Called first by the entry point: nothing of this run is on the console yet.
+void StartConsole();
+// Called last: standard output ends with a line end if the run printed
+// anything, and everything is out.
+void FinishConsole();
+
+// The program's own text, as it stands.
+void Say(std::string_view text);
+// A line feed, followed by a flush where a reader watches the output line by
+// line: a terminal, a pipe or a socket. Into a file or /dev/null the text is
+// written in large pieces; it is all flushed before every key wait, before the
+// console read, before each failure report and at exit.
+void LineEnd();
+// Label and text. The text comes from a drawing or the command line: on a
+// terminal or console it is shown as ForTerminal gives it.
+void ConsoleText(std::string_view label, std::string_view text);
+// A line end, then the same.
+void ConsoleLine(std::string_view label, std::string_view text);
+
+// One line on standard error, "tintaro: SUBJECT: WHAT", SUBJECT the file or
+// folder it is about. Where standard output goes to the same place (a
+// terminal, or 2>&1), the line stands on its own there: standard output's
+// line is ended first, and the line end it writes next is the one added.
+void ReportFailure(std::string_view subject, std::string_view what);
+
+// The text with each control character (the bytes below 0x20 and 0x7F,
+// U+0080 to U+009F, and the bytes 0x80 to 0x9F of no UTF-8 character) shown
+// as \xHH, so that no drawing can drive the terminal that shows it.
+std::string ForTerminal(std::string_view text);
+
+// Waits for one key press at the console without echoing it; standard input is
+// never read. Returns at once where there is no console to read a key from.
+void WaitForKey();
+
+// Tests replace the real key wait to count the waits; returns the previous one.
+using KeyWaitFunction = void (*)();
+KeyWaitFunction SetKeyWait(KeyWaitFunction wait);
+
+// One whitespace-delimited word from standard input, at most 255 characters,
+// as UTF-8; empty when the input ends before any word.
+std::string ReadConsoleWord();

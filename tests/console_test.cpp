@@ -1,0 +1,57 @@
+#include "console.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+TEST(Console, ControlCharactersAreShownNotSent) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"fade", "fade"},
+        {"z\xc5\x82oty \xe2\x82\xac", "z\xc5\x82oty \xe2\x82\xac"},
+        {"\x1b(0\x1b[?25l", "\\x1B(0\\x1B[?25l"},
+        {"a\tb\nc\rd\x7f", "a\\x09b\\x0Ac\\x0Dd\\x7F"},
+        {std::string("nul\0", 4), "nul\\x00"},
+        // C1 controls, as UTF-8 characters and as lone bytes.
+        {"\xc2\x9b"
+         "31m \xc2\x85 \xc2\xa0",
+         "\\x9B31m \\x85 \xc2\xa0"},
+        {"\x9b"
+         "31m \xe9",
+         "\\x9B31m \xe9"},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(ForTerminal(text), shown) << text;
+}
+
+TEST(Console, StandardOutputEndsWithALineEndIfAnythingWasPrinted) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"ERROR nr. 1", "ERROR nr. 1\n"},
+        {"tintaro 1.0.0\n", "tintaro 1.0.0\n"},
+    };
+    for (const auto& [said, shown] : cases) {
+        CaptureStdout out;
+        StartConsole();
+        Say(said);
+        FinishConsole();
+        EXPECT_EQ(out.Text(), shown) << said;
+    }
+}
+
+TEST(Console, FailuresGoToStandardErrorOneLineEach) {
+    CaptureStdout out;
+    CaptureStream errors(std::cerr);
+    StartConsole();
+    ConsoleText("ERROR nr. 1: ", "x");
+    ReportFailure("a.svg", "cannot open the file");
+    ReportFailure("b\x1b.svg", "out of memory");
+    EXPECT_EQ(out.Text(), "ERROR nr. 1: x");
+    // Into a file or a pipe the bytes go as they are.
+    EXPECT_EQ(errors.Text(), "tintaro: a.svg: cannot open the file\ntintaro: b\x1b.svg: out of memory\n");
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+"""Many drawings in one run, as scripts convert them: no file of the run
+takes another's place, every failure is named on standard error, and the
+exit status says whether everything was converted."""
+
+import os
+import stat
+import subprocess
+
+from tintaro_run import BIN, SandboxCase, TerminalRun, require_key_waits_to_be_seen
+from tintaro_testing import (BANNER, ERROR_1, ERROR_2, ERROR_3, ERROR_5, ERROR_7, GRADIENTS_FILES, GRADIENTS_RUN,
+                             TIMEOUT, cannot_open, created, error_4, files_in, fixture, listing,
+                             one_stop_file, read_bytes, reported, write_bytes)
+
+RED = b"1.000000 0.000000 0.000000 1.000000"
+BLUE = b"0.000000 0.000000 1.000000 1.000000"
+GREEN = b"0.000000 1.000000 0.000000 1.000000"
+
+
+def style(colour):
+    return b"stop-color:" + colour + b";stop-opacity:1"
+
+
+class UniqueNamesTest(SandboxCase):
+
+    def write_drawing(self, name, gradients):
+        """A drawing of one-stop gradients, each (id, CSS colour)."""
+        path = os.path.join(self.root, name)
+        lines = [b"<defs", b">"]
+        for gradient_id, colour in gradients:
+            lines += [b"<linearGradient", b'id="' + gradient_id + b'">', b"<stop", b'style="' + style(colour) + b'"',
+                      b'offset="0"', b'id="s"/>', b"</linearGradient>"]
+        write_bytes(path, b"\n".join(lines + [b"</defs>", b""]))
+        return path
+
+    def test_same_ids_in_several_drawings(self):
+        # (case, drawings as (id, colour) lists, console after each listing, files)
+        cases = [
+            ("other colours: the later one gets -2",
+             [[(b"linearGradient4012", b"#f00"), (b"shared", b"#0f0")],
+              [(b"linearGradient4012", b"#00f"), (b"shared", b"#0f0")]],
+             [created(b"linearGradient4012") + created(b"shared"),
+              created(b"linearGradient4012", b"linearGradient4012-2.ggr") + created(b"shared")],
+             {"linearGradient4012.ggr": one_stop_file(b"linearGradient4012", RED),
+              "linearGradient4012-2.ggr": one_stop_file(b"linearGradient4012", BLUE),
+              "shared.ggr": one_stop_file(b"shared", GREEN)}),
+            ("a third colour after a second: -3, and the first one's bytes again",
+             [[(b"g", b"#f00")], [(b"g", b"#00f")], [(b"g", b"#0f0"), (b"g", b"#f00")]],
+             [created(b"g"), created(b"g", b"g-2.ggr"), created(b"g", b"g-3.ggr") + created(b"g")],
+             {"g.ggr": one_stop_file(b"g", RED), "g-2.ggr": one_stop_file(b"g", BLUE),
+              "g-3.ggr": one_stop_file(b"g", GREEN)}),
+            # Windows folds case in names: both platforms make the same files.
+            ("ids that differ in case only", [[(b"A", b"#f00")], [(b"a", b"#f00")]],
+             [created(b"A"), created(b"a", b"a-2.ggr")],
+             {"A.ggr": one_stop_file(b"A", RED), "a-2.ggr": one_stop_file(b"a", RED)}),
+            # A name the run gave a renamed file is taken further in turn.
+            ("an id like a renamed file", [[(b"g", b"#f00"), (b"g", b"#00f"), (b"g-2", b"#0f0")]],
+             [created(b"g") + created(b"g", b"g-2.ggr") + created(b"g-2", b"g-2-2.ggr")],
+             {"g.ggr": one_stop_file(b"g", RED), "g-2.ggr": one_stop_file(b"g", BLUE),
+              "g-2-2.ggr": one_stop_file(b"g-2", GREEN)}),
+        ]
+        for case, drawings, messages, files in cases:
+            with self.subTest(case):
+                self.new_sandbox()
+                paths = [self.write_drawing("d%d.svg" % i, gradients) for i, gradients in enumerate(drawings)]
+                expected = b"".join(listing(*[(gradient_id, 1) for gradient_id, _ in gradients]) + message
+                                    for gradients, message in zip(drawings, messages))
+                for attempt in ("first run", "the same run again"):
+                    out = self.run_args("-o", self.cwd, *paths)
+                    self.assertEqual((out, out.status, out.errors), (expected, 0, b""), attempt)
+                    self.assertFolder(self.cwd, files)
+
+
+class FailureReportTest(SandboxCase):
+
+    def test_every_failure_is_named_on_standard_error(self):
+        missing = os.path.join(self.root, "missing.svg")
+        empty = os.path.join(self.root, "empty.svg")
+        write_bytes(empty, b"")
+        broken = os.path.join(self.root, "broken.svg")
+        write_bytes(broken, b"<svg>\n<defs></g></svg>\n")
+        fault = b"line 2, column 9: mismatched tag"
+        # (case, arguments, standard output, standard error)
+        cases = [
+            ("cannot be opened", [missing], ERROR_1, cannot_open(missing)),
+            ("a folder", [self.root], ERROR_1, cannot_open(self.root)),
+            ("empty", [empty], ERROR_2, reported(empty, b"no definitions block in the editor's layout")),
+            ("no gradient with stops", [fixture("no_gradients.svg")], ERROR_3,
+             reported(fixture("no_gradients.svg"), b"no linear gradient with stops")),
+            ("not well-formed, with --xml", ["--xml", broken], ERROR_5 + fault,
+             reported(broken, b"not well-formed XML at " + fault)),
+            ("no such folder", ["-o", missing, fixture("gradients.svg")], ERROR_7 + os.fsencode(missing),
+             reported(missing, b"no such folder")),
+            ("several in one run, one line each, in order", [missing, empty, fixture("gradients.svg"), missing],
+             ERROR_1 + ERROR_2 + GRADIENTS_RUN + ERROR_1,
+             cannot_open(missing) + reported(empty, b"no definitions block in the editor's layout")
+             + cannot_open(missing)),
+        ]
+        for case, args, expected_out, expected_errors in cases:
+            with self.subTest(case):
+                out = self.run_args(*args)
+                self.assertEqual((out, out.errors, out.status), (expected_out, expected_errors, 1))
+
+    def test_a_file_that_cannot_be_written(self):
+        write_bytes(os.path.join(self.program_dir, "fade.ggr"), b"kept")
+        os.chmod(os.path.join(self.program_dir, "fade.ggr"), stat.S_IRUSR)
+        out = self.run_args(fixture("gradients.svg"))
+        fade = os.path.join(self.program_dir, "fade.ggr")
+        self.assertEqual(out, listing((b"fade", 2), (b"band", 3)) + error_4(fade) + created(b"band"))
+        self.assertEqual((out.errors, out.status),
+                         (reported(fixture("gradients.svg"), b"cannot write " + os.fsencode(fade)
+                                   + b": Permission denied"), 1))
+
+    def test_the_interactive_mode_reports_as_well(self):
+        missing = os.path.join(self.root, "missing.svg")
+        out = self.run_interactive(os.fsencode(missing) + b"\n")
+        self.assertEqual((out, out.errors, out.status), (BANNER + ERROR_1, cannot_open(missing), 1))
+        out = self.run_interactive(os.fsencode(fixture("gradients.svg")) + b"\n")
+        self.assertEqual((out, out.errors, out.status), (BANNER + GRADIENTS_RUN, b"", 0))
+        self.assertFolder(self.cwd, GRADIENTS_FILES)
+
+    def test_what_xml_would_read_is_told(self):
+        svg_ns = b'<svg xmlns="http://www.w3.org/2000/svg"><defs>'
+        gradient = b'<linearGradient id="g%d"><stop offset="0" stop-color="red"/></linearGradient>'
+        three = b"".join(gradient % i for i in range(3))
+        cut = os.path.join(self.root, "large.svg")
+        # The look stops after the first 16 MB.
+        write_bytes(cut, svg_ns + three + b"<!--" + b"x" * (17 << 20) + b"-->" + gradient % 4 + b"</defs></svg>")
+        lone = os.path.join(self.root, "lone.svg")
+        write_bytes(lone, svg_ns + gradient % 0 + b"</defs></svg>")
+        no_stops = os.path.join(self.root, "no_stops.svg")
+        write_bytes(no_stops, svg_ns + b'<linearGradient id="a"/></defs></svg>')
+        not_xml = os.path.join(self.root, "not_xml.svg")
+        write_bytes(not_xml, svg_ns + three)
+        outside = os.path.join(self.root, "outside.svg")
+        write_bytes(outside, b"<svg\n>\n<defs\n>\n</defs>\n<g>" + gradient % 7 + b"</g>\n</svg>\n")
+        no_block = b"no definitions block in the editor's layout"
+        # (drawing, standard output, standard error)
+        cases = [
+            (fixture("one_line.svg"), ERROR_2, no_block + b"; --xml reads 2 gradients from it"),
+            (lone, ERROR_2, no_block + b"; --xml reads 1 gradient from it"),
+            (cut, ERROR_2, no_block + b"; --xml reads at least 3 gradients from it"),
+            (outside, ERROR_3, b"no linear gradient with stops; --xml reads 1 gradient from it"),
+            # No hint where --xml would fail too.
+            (no_stops, ERROR_2, no_block),
+            (not_xml, ERROR_2, no_block),
+        ]
+        for drawing, expected_out, why in cases:
+            with self.subTest(os.path.basename(drawing)):
+                out = self.run_args(drawing)
+                self.assertEqual((out, out.errors), (expected_out, reported(drawing, why)))
+        self.assertFolder(self.program_dir, {})
+
+
+class SharedConsoleTest(SandboxCase):
+    """Standard output and standard error to one place: each message on a
+    line of its own."""
+
+    def test_both_streams_into_one_file(self):
+        missing = os.path.join(self.root, "missing.svg")
+        fade = os.path.join(self.program_dir, "fade.ggr")
+        os.mkdir(fade)
+        log = os.path.join(self.root, "log")
+        with open(log, "wb") as f:
+            code = subprocess.run([self.argv0, missing, fixture("gradients.svg")], executable=BIN, cwd=self.cwd,
+                                  stdin=subprocess.DEVNULL, stdout=f, stderr=subprocess.STDOUT,
+                                  start_new_session=True, timeout=TIMEOUT).returncode
+        # Where the report ended a line, the program's next line end is not added again.
+        self.assertEqual(read_bytes(log), ERROR_1 + b"\n" + cannot_open(missing)
+                         + listing((b"fade", 2), (b"band", 3)) + error_4(fade) + b"\n"
+                         + reported(fixture("gradients.svg"), b"cannot write " + os.fsencode(fade)
+                                    + b": Is a directory")
+                         + created(b"band")[1:] + b"\n")
+        self.assertEqual(code, 1)
+
+    def test_a_terminal_shows_each_message_on_a_line(self):
+        require_key_waits_to_be_seen(self)
+        missing = os.path.join(self.root, "missing.svg")
+        run = TerminalRun([missing, fixture("gradients.svg")], self.argv0, self.cwd, b"", stdout="terminal",
+                          stderr="terminal")
+        self.addCleanup(run.close)
+        run.press_key()
+        self.assertEqual(run.finish(), (1, b""))
+        self.assertEqual(run.out, ERROR_1 + b"\n" + cannot_open(missing) + GRADIENTS_RUN)
+        self.assertEqual(files_in(self.program_dir), GRADIENTS_FILES)
+
+
+class StandardOutputEndTest(SandboxCase):
+
+    def test_output_ends_with_a_line_end(self):
+        # run() checks it for every run; here the bytes themselves, read line by line.
+        result = subprocess.run([self.argv0, fixture("gradients.svg")], executable=BIN, cwd=self.cwd,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, start_new_session=True,
+                                timeout=TIMEOUT)
+        lines = result.stdout.split(b"\n")
+        self.assertEqual(lines[-2:], [created(b"band")[1:], b""])

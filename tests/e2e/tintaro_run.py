@@ -16,7 +16,6 @@ CTest runs each suite; by hand, from this folder:
 import ctypes
 import fcntl
 import os
-import re
 import resource
 import select
 import signal
@@ -27,7 +26,7 @@ import termios
 import time
 import unittest
 
-from tintaro_testing import TIMEOUT, end_process, files_in, run_captured, wait_until
+from tintaro_testing import TIMEOUT, check_run_report, end_process, files_in, run_captured, wait_until
 
 BIN = os.environ["TINTARO_BIN"]
 
@@ -40,25 +39,6 @@ class Console(bytes):
         console = super().__new__(cls, out)
         console.errors, console.status = errors, status
         return console
-
-
-def failure_lines(errors):
-    """The lines of standard error that report a failure: not the warnings."""
-    return [line for line in errors.splitlines() if b": warning: " not in line]
-
-
-def check_run_report(out, errors, status):
-    """What every run holds: standard output ends with a line end when it
-    holds anything; standard error holds one "tintaro: " line for each
-    numbered error; the exit status is 1 when there is any, else 0."""
-    if out and not out.endswith(b"\n"):
-        raise AssertionError("standard output does not end with a line end: %r" % out[-80:])
-    if errors and not errors.endswith(b"\n") or any(not line.startswith(b"tintaro: ") for line in errors.splitlines()):
-        raise AssertionError("standard error is not made of tintaro: lines:\n%s" % errors.decode(errors="replace"))
-    failures = len(re.findall(rb"ERROR nr\. \d+: ", out))
-    if len(failure_lines(errors)) != failures or status != (1 if failures else 0):
-        raise AssertionError("%d numbered errors, exit status %d, standard error:\n%s"
-                             % (failures, status, errors.decode(errors="replace")))
 
 
 def run(args, argv0, cwd, stdin=b"", env=None, preexec_fn=None, checked=True):

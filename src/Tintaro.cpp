@@ -158,6 +158,8 @@ constexpr const char* kUsage = "Tintaro " TINTARO_VERSION
                                "  --help, -h     PL: ta pomoc (tylko samo)      EN: this help (given alone)\n"
                                "  --version, -V  PL: wersja (tylko sama)        EN: the version (given alone)\n"
                                "\n"
+                               "PL: Kod wyjscia 0: wszystko przeksztalcone, 1: blad (opis na stderr)\n"
+                               "EN: Exit status 0: all converted, 1: a file failed (told on stderr)\n"
                                "PL: Wiecej: man tintaro albo README.md. EN: More: man tintaro or README.md.\n";
 
 // Whether the argument is that option: never when a file of that name exists,

@@ -16,9 +16,6 @@ if(WIN32)
     install(FILES "${tintaro_expat_root}/COPYING" DESTINATION . RENAME LICENSE.expat)
   endif()
 else()
-  # Debian keeps documentation under the package's own, lower-case name.
-  set(CMAKE_INSTALL_DOCDIR "share/doc/tintaro" CACHE PATH "Documentation (DATAROOTDIR/doc/tintaro)")
-  include(GNUInstallDirs)
   install(TARGETS tintaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES README.md doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -61,6 +58,11 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME tintaro-${PROJECT_VERSION}-win64)
 else()
   set(CPACK_GENERATOR TGZ DEB)
+  # The .deb puts the program where it was built to be installed, which it
+  # knows (configure with -DCMAKE_INSTALL_PREFIX=/usr for a Debian package);
+  # the .tar.gz is unpacked anywhere.
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake.in ${PROJECT_BINARY_DIR}/CPackOptions.cmake @ONLY)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackOptions.cmake)
   set(CPACK_PACKAGE_FILE_NAME tintaro-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TINTARO_MAINTAINER}")

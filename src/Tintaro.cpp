@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <initializer_list>
 #include <new>
 #include <optional>
 #include <string>
@@ -138,12 +137,12 @@ constexpr const char* kUsage = "Tintaro " TINTARO_VERSION
                                "PL: eksport gradientow liniowych z plikow svg do plikow GIMP (.ggr)\n"
                                "EN: exports the linear gradients of svg drawings as GIMP gradients (.ggr)\n"
                                "\n"
-                               "  tintaro [--xml] [--output DIR] FILE.svg [FILE.svg ...]\n"
+                               "  tintaro [OPTION]... FILE.svg...\n"
                                "    PL: zapisuje pliki .ggr w folderze programu (w biezacym, gdy program\n"
-                               "        uruchomiono z PATH)\n"
+                               "        uruchomiono z PATH albo z folderu instalacji)\n"
                                "    EN: writes the .ggr files into the program's folder (the current one\n"
-                               "        when started from PATH)\n"
-                               "  tintaro [--xml] [--output DIR]\n"
+                               "        when started from PATH or from the folder it is installed in)\n"
+                               "  tintaro [OPTION]...\n"
                                "    PL: pyta o sciezke pliku svg i zapisuje pliki .ggr w biezacym folderze\n"
                                "    EN: asks for the path of an svg file and writes the .ggr files into\n"
                                "        the current folder\n"
@@ -152,52 +151,150 @@ constexpr const char* kUsage = "Tintaro " TINTARO_VERSION
                                "                 albo dla rysunkow nie zapisanych przez edytor wektorowy\n"
                                "                 EN: reads the files as XML, in any layout: after ERROR nr. 2\n"
                                "                 or for drawings not saved by a vector editor\n"
-                               "  --output DIR, -o DIR\n"
+                               "  -o, --output=DIR\n"
                                "                 PL: zapisuje pliki .ggr w folderze DIR\n"
                                "                 EN: writes the .ggr files into the folder DIR\n"
-                               "  --help, -h     PL: ta pomoc (tylko samo)      EN: this help (given alone)\n"
-                               "  --version, -V  PL: wersja (tylko sama)        EN: the version (given alone)\n"
+                               "  -h, --help     PL: ta pomoc                  EN: this help\n"
+                               "  -V, --version  PL: wersja                    EN: the version\n"
+                               "  --             PL: dalej same pliki          EN: only files follow\n"
                                "\n"
-                               "PL: Kod wyjscia 0: wszystko przeksztalcone, 1: blad (opis na stderr)\n"
-                               "EN: Exit status 0: all converted, 1: a file failed (told on stderr)\n"
+                               "PL: Kod wyjscia 0: wszystko przeksztalcone, 1: blad pliku (opis na stderr),\n"
+                               "    2: bledne opcje\n"
+                               "EN: Exit status 0: all converted, 1: a file failed (told on standard error),\n"
+                               "    2: wrong options\n"
                                "PL: Wiecej: man tintaro albo README.md. EN: More: man tintaro or README.md.\n";
 
-// Whether the argument is that option: never when a file of that name exists,
-// which is converted like any other.
-bool IsOption(const char* argument, std::initializer_list<std::string_view> names) {
-    std::error_code error;
-    return std::find(names.begin(), names.end(), argument) != names.end() && !std::filesystem::exists(argument, error);
-}
+enum class OptionId { Xml, Output, Help, Version };
 
-// --help or --version given alone prints its text.
-bool AnsweredOption(int argc, char* argv[]) {
-    if (argc != 2) return false;
-    bool help = IsOption(argv[1], {"--help", "-h"});
-    if (!help && !IsOption(argv[1], {"--version", "-V"})) return false;
-    Say(help ? kUsage : "tintaro " TINTARO_VERSION "\n");
-    return true;
-}
-
-// What the arguments ask for: the options, anywhere among them, and the SVG
-// paths in their order.
-struct Arguments {
-    Reading reading = Reading::Lines;
-    std::optional<std::string> outputFolder;  // --output DIR
-    std::vector<const char*> paths;
+struct OptionSpec {
+    std::string_view name;
+    char letter;  // '\0' for none
+    bool takesFolder;
+    OptionId id;
 };
 
-Arguments ParseArguments(int argc, char* argv[]) {
-    Arguments parsed;
-    for (int i = 1; i < argc; ++i) {
-        if (IsOption(argv[i], {"--xml"})) {
-            parsed.reading = Reading::Xml;
-        } else if (IsOption(argv[i], {"--output", "-o"})) {
-            parsed.outputFolder = i + 1 < argc ? argv[++i] : "";
-        } else {
-            parsed.paths.push_back(argv[i]);
+constexpr OptionSpec kOptions[] = {
+    {"xml", '\0', false, OptionId::Xml},
+    {"output", 'o', true, OptionId::Output},
+    {"help", 'h', false, OptionId::Help},
+    {"version", 'V', false, OptionId::Version},
+};
+
+// By its whole name, or by a start that only one name has.
+const OptionSpec* LongOption(std::string_view name) {
+    const OptionSpec* found = nullptr;
+    for (const OptionSpec& option : kOptions) {
+        if (option.name == name) return &option;
+        if (!name.empty() && option.name.substr(0, name.size()) == name) {
+            if (found != nullptr) return nullptr;
+            found = &option;
         }
     }
-    return parsed;
+    return found;
+}
+
+const OptionSpec* ShortOption(char letter) {
+    for (const OptionSpec& option : kOptions) {
+        if (option.letter == letter) return &option;
+    }
+    return nullptr;
+}
+
+// Whether the argument is to be read as options: it starts with '-' (but is
+// no lone "-") and names no file, which is converted like any other.
+bool LooksLikeOptions(const std::string& argument) {
+    std::error_code error;
+    return argument.size() > 1 && argument[0] == '-' &&
+           !std::filesystem::exists(std::filesystem::u8path(argument), error);
+}
+
+class ArgumentParser {
+public:
+    explicit ArgumentParser(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+
+    Arguments Parse() {
+        bool optionsEnded = false;
+        while (next_ < arguments_.size() && parsed_.action == Arguments::Action::Convert) {
+            const std::string& argument = arguments_[next_++];
+            if (optionsEnded || !LooksLikeOptions(argument)) {
+                parsed_.paths.push_back(argument);
+            } else if (argument == "--") {
+                optionsEnded = true;
+            } else if (argument[1] == '-') {
+                ParseLong(argument);
+            } else {
+                ParseShort(argument);
+            }
+        }
+        return parsed_;
+    }
+
+private:
+    void ParseLong(const std::string& argument) {
+        std::size_t equals = argument.find('=');
+        const OptionSpec* option = LongOption(std::string_view(argument).substr(2, equals - 2));
+        if (option == nullptr) return Refuse("unknown option '" + argument.substr(0, equals) + "'");
+        if (equals == std::string::npos) return Apply(*option, option->takesFolder ? NextArgument() : std::nullopt);
+        if (!option->takesFolder) return Refuse("option '--" + std::string(option->name) + "' takes no value");
+        Apply(*option, argument.substr(equals + 1));
+    }
+
+    // -Vh, -oDIR, -o DIR.
+    void ParseShort(const std::string& argument) {
+        for (std::size_t at = 1; at < argument.size() && parsed_.action == Arguments::Action::Convert; ++at) {
+            const OptionSpec* option = ShortOption(argument[at]);
+            if (option == nullptr) return Refuse("unknown option '-" + argument.substr(at, 1) + "'");
+            if (option->takesFolder) {
+                return Apply(*option, at + 1 < argument.size() ? argument.substr(at + 1) : NextArgument());
+            }
+            Apply(*option, std::nullopt);
+        }
+    }
+
+    std::optional<std::string> NextArgument() {
+        if (next_ == arguments_.size()) return std::nullopt;
+        return arguments_[next_++];
+    }
+
+    void Apply(const OptionSpec& option, const std::optional<std::string>& value) {
+        switch (option.id) {
+            case OptionId::Xml:
+                parsed_.reading = Reading::Xml;
+                break;
+            case OptionId::Output:
+                if (!value || value->empty()) return Refuse("option '--output' needs a folder");
+                parsed_.outputFolder = *value;
+                break;
+            case OptionId::Help:
+                parsed_.action = Arguments::Action::Help;
+                break;
+            case OptionId::Version:
+                parsed_.action = Arguments::Action::Version;
+                break;
+        }
+    }
+
+    void Refuse(std::string message) {
+        parsed_.action = Arguments::Action::UsageError;
+        parsed_.usageError = std::move(message);
+    }
+
+    const std::vector<std::string>& arguments_;
+    std::size_t next_ = 0;
+    Arguments parsed_;
+};
+
+// Where the files of the argument mode go: the program's folder, or the
+// current one for a program started by its bare name or from the folder it
+// was installed into, which is no place for a user's files.
+std::string ArgumentModePrefix(const char* programPath, const std::string& installFolder) {
+    std::string prefix = ProgramFolderPrefix(programPath);
+    std::error_code error;
+    if (!prefix.empty() && !installFolder.empty() &&
+        std::filesystem::equivalent(std::filesystem::u8path(prefix), std::filesystem::u8path(installFolder), error)) {
+        return {};
+    }
+    return prefix;
 }
 
 bool RunInteractive(Reading reading, const std::string& prefix) {
@@ -211,9 +308,22 @@ bool RunInteractive(Reading reading, const std::string& prefix) {
 }
 
 // The run itself; gives the exit status.
-int Run(int argc, char* argv[]) {
-    if (AnsweredOption(argc, argv)) return 0;
-    const Arguments arguments = ParseArguments(argc, argv);
+int Run(int argc, char* argv[], const std::string& installFolder) {
+    const Arguments arguments = ParseArguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    switch (arguments.action) {
+        case Arguments::Action::Help:
+            Say(kUsage);
+            return 0;
+        case Arguments::Action::Version:
+            Say("tintaro " TINTARO_VERSION "\n");
+            return 0;
+        case Arguments::Action::UsageError:
+            ReportUsageError(arguments.usageError);
+            WaitForKey();
+            return 2;
+        case Arguments::Action::Convert:
+            break;
+    }
     std::optional<std::string> outputPrefix;
     if (arguments.outputFolder) {
         if (!IsFolder(*arguments.outputFolder)) {
@@ -228,10 +338,9 @@ int Run(int argc, char* argv[]) {
     if (arguments.paths.empty()) {
         converted = RunInteractive(arguments.reading, outputPrefix.value_or(""));
     } else {
-        // The program's folder, unless --output names another.
-        Destination destination(outputPrefix.value_or(ProgramFolderPrefix(argc > 0 ? argv[0] : nullptr)));
-        for (const char* path : arguments.paths) {
-            converted = ExportGradient(path, destination, arguments.reading) && converted;
+        Destination destination(outputPrefix.value_or(ArgumentModePrefix(argc > 0 ? argv[0] : nullptr, installFolder)));
+        for (const std::string& path : arguments.paths) {
+            converted = ExportGradient(path.c_str(), destination, arguments.reading) && converted;
         }
     }
     return converted ? 0 : 1;
@@ -284,10 +393,12 @@ bool ExportGradient(const char* path, Destination& destination, Reading reading)
     }
 }
 
-int TintaroMain(int argc, char* argv[]) {
+Arguments ParseArguments(const std::vector<std::string>& arguments) { return ArgumentParser(arguments).Parse(); }
+
+int TintaroMain(int argc, char* argv[], const std::string& installFolder) {
     PrepareProcess();
     StartConsole();
-    int status = Run(argc, argv);
+    int status = Run(argc, argv, installFolder);
     FinishConsole();
     return status;
 }

@@ -1,8 +1,10 @@
 // The entry point's two run modes and the export run over one SVG file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform.h"
 
@@ -45,6 +47,26 @@ struct Destination;
 // file could not be converted: a numbered error, or a file not written.
 bool ExportGradient(const char* path, Destination& destination, Reading reading);
 
-// The program: argument mode with SVG paths, interactive mode without. The
-// exit status: 0 when every file was converted, 1 when any failed.
-int TintaroMain(int argc, char* argv[]);
+// What the command line asks for.
+struct Arguments {
+    enum class Action { Convert, Help, Version, UsageError };
+    Action action = Action::Convert;
+    std::string usageError;  // what is wrong, as "unknown option '-q'"
+    Reading reading = Reading::Lines;
+    std::optional<std::string> outputFolder;  // --output DIR
+    std::vector<std::string> paths;
+};
+
+// The arguments after the program's own path, in order, as GNU's getopt_long
+// reads them: a long option by its whole name or a start only it has, its
+// folder after '=' or as the next argument; short options alone or together
+// (-Vh), the folder right after the letter or as the next argument; "--" ends
+// the options. An argument that names an existing file is that file, however
+// it looks. The first help, version or usage error decides the action.
+Arguments ParseArguments(const std::vector<std::string>& arguments);
+
+// The program: argument mode with SVG paths, interactive mode without.
+// installFolder is where it was built to be installed: run from there, it
+// writes into the current folder. The exit status: 0 when every file was
+// converted, 1 when any failed, 2 for a usage error.
+int TintaroMain(int argc, char* argv[], const std::string& installFolder);

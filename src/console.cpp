@@ -75,15 +75,30 @@ void ConsoleText(std::string_view label, std::string_view text) {
     if (FlushEveryLine()) FlushConsole();
 }
 
-void ReportFailure(std::string_view subject, std::string_view what) {
+namespace {
+
+// "tintaro: " and the line on standard error, on a line of its own where
+// standard output shares the place.
+void ReportLine(std::string_view line) {
     static const bool terminal = os::StandardErrorIsTerminal();
     if (StreamsShared() && !output.atLineStart) {
         Say("\n");
         output.lineEndOwed = true;
     }
     FlushConsole();
-    std::string line = std::string(subject).append(": ").append(what);
-    std::cerr << "tintaro: " << (terminal ? ForTerminal(line) : line) << '\n';
+    std::cerr << "tintaro: " << (terminal ? ForTerminal(line) : std::string(line)) << '\n';
+    std::cerr.flush();
+}
+
+}  // namespace
+
+void ReportFailure(std::string_view subject, std::string_view what) {
+    ReportLine(std::string(subject).append(": ").append(what));
+}
+
+void ReportUsageError(std::string_view message) {
+    ReportLine(message);
+    std::cerr << "Try 'tintaro --help'.\n";
     std::cerr.flush();
 }
 

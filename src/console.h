@@ -30,6 +30,10 @@ void ConsoleLine(std::string_view label, std::string_view text);
 // line is ended first, and the line end it writes next is the one added.
 void ReportFailure(std::string_view subject, std::string_view what);
 
+// A command line it cannot take, on standard error: "tintaro: MESSAGE",
+// then how to get the help.
+void ReportUsageError(std::string_view message);
+
 // The text with each control character (the bytes below 0x20 and 0x7F,
 // U+0080 to U+009F, and the bytes 0x80 to 0x9F of no UTF-8 character) shown
 // as \xHH, so that no drawing can drive the terminal that shows it.

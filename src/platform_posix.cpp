@@ -120,22 +120,29 @@ void EndBySignal(int signal) {
     ActByDefault(signal, EndBySignal);
 }
 
+// Key mode again while a key wait is on, unless in the background, where
+// the terminal is not the program's to change.
+void TakeKeyModeAgain() {
+    if (keyWaitTerminal >= 0 && !terminalChanged && tcgetpgrp(keyWaitTerminal) == getpgrp()) {
+        terminalChanged = tcsetattr(keyWaitTerminal, TCSANOW, &terminalKeyMode) == 0;
+    }
+}
+
 // The shell takes the terminal back while the program is stopped; the
-// settings it finds are the user's.
+// settings it finds are the user's. Back here continued, or not stopped at
+// all: a program that leads its terminal's session is in an orphaned group,
+// which the system does not stop.
 void StopBySignal(int signal) {
     int savedErrno = errno;
     RestoreTerminal();
     ActByDefault(signal, StopBySignal);
+    TakeKeyModeAgain();
     errno = savedErrno;
 }
 
-// Continued while a key wait is on: key mode again, unless continued in the
-// background, where the terminal is not the program's to change.
 void ContinueKeyWait(int) {
     int savedErrno = errno;
-    if (keyWaitTerminal >= 0 && !terminalChanged && tcgetpgrp(keyWaitTerminal) == getpgrp()) {
-        terminalChanged = tcsetattr(keyWaitTerminal, TCSANOW, &terminalKeyMode) == 0;
-    }
+    TakeKeyModeAgain();
     errno = savedErrno;
 }
 
@@ -377,11 +384,13 @@ void PrepareProcess() {
 }
 
 // Reads one key from the controlling terminal, restoring its settings after.
-// Only where someone can read the message it waits under: not when standard
-// output is a file or a device that is no terminal, nor in a background job,
-// whose output is not on the screen and whose terminal is another's.
+// Only where the terminal goes away with the program: when it leads the
+// terminal's session (a terminal opened for it, as xterm -e or a file
+// manager's "run in terminal") and writes to that terminal. A terminal the
+// command was typed in stays open, and a file or a pipe keeps the message.
 void os::WaitForConsoleKey() {
-    if (!StandardOutputIsWatched()) return;
+    // Standard output is the terminal of the session this program leads.
+    if (getsid(0) != getpid() || tcgetsid(STDOUT_FILENO) != getpid()) return;
     int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return;
     termios saved{};

@@ -115,12 +115,16 @@ void PrepareProcess() {
     SetConsoleCtrlHandler(RemoveTemporaryOnControl, TRUE);
 }
 
-// Only where someone can read the message: not when standard output is a
-// file or NUL. Arrow and function keys come as two codes: both belong to one
-// key press. Ctrl-C reaches _getch as a key (Ctrl-Break does not): it ends
-// the program as Ctrl-C ends any console program.
+// Only where the console goes away with the program: when it is the
+// console's only process (started from Explorer, a shortcut, or with files
+// dropped on it) and writes to it. The console of cmd or PowerShell stays
+// open, and a file, a pipe or NUL keeps the message. Arrow and function keys
+// come as two codes: both belong to one key press. Ctrl-C reaches _getch as a
+// key (Ctrl-Break does not): it ends the program as Ctrl-C ends any console
+// program.
 void os::WaitForConsoleKey() {
-    if (!StandardOutputIsWatched()) return;
+    DWORD processes[2];
+    if (!StandardOutputIsTerminal() || GetConsoleProcessList(processes, 2) != 1) return;
     int key = _getch();
     constexpr int kControlC = 3;
     constexpr UINT kControlCExit = 0xC000013A;  // STATUS_CONTROL_C_EXIT

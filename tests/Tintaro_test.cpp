@@ -234,7 +234,7 @@ MainResult RunMain(std::vector<std::string> arguments, const std::string& input 
     CountKeyWaits waits;
     CaptureStdout out;
     CaptureStream errors(std::cerr);
-    int status = TintaroMain(static_cast<int>(arguments.size()), argv.data());
+    int status = TintaroMain(static_cast<int>(arguments.size()), argv.data(), "");
     std::cin.rdbuf(previousInput);
     std::cin.clear();
     return {out.Text(), waits.Waits(), status};
@@ -290,6 +290,58 @@ TEST(Main, InteractiveModeWithABadPathWaitsTwice) {
     }
     MainResult noProgramPath = RunMain({});
     EXPECT_EQ(noProgramPath.console, kBannerAndPrompt + kError1 + "\n");
+}
+
+TEST(CommandLine, OptionsAsGetoptLongReadsThem) {
+    ScratchFolder folder;
+    folder.Write("--now", "");  // a drawing named like an option
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.Path());
+    using Action = Arguments::Action;
+    struct Case {
+        std::vector<std::string> arguments;
+        Action action;
+        std::string folderOrError;  // the --output folder, or the usage error
+        std::vector<std::string> paths;
+        Reading reading = Reading::Lines;
+    };
+    const Case cases[] = {
+        {{"a.svg", "b.svg"}, Action::Convert, "", {"a.svg", "b.svg"}},
+        {{"--output", "o", "a.svg"}, Action::Convert, "o", {"a.svg"}},
+        {{"a.svg", "--output=o"}, Action::Convert, "o", {"a.svg"}},
+        {{"-o", "o", "a.svg"}, Action::Convert, "o", {"a.svg"}},
+        {{"-oo", "a.svg"}, Action::Convert, "o", {"a.svg"}},
+        {{"--out=o", "--x", "a.svg"}, Action::Convert, "o", {"a.svg"}, Reading::Xml},
+        {{"--xml", "-o", "--", "a.svg"}, Action::Convert, "--", {"a.svg"}, Reading::Xml},
+        {{"--", "--xml", "-q", "-"}, Action::Convert, "", {"--xml", "-q", "-"}},
+        {{"-", "a.svg"}, Action::Convert, "", {"-", "a.svg"}},
+        {{"--now", "-o", "--now"}, Action::Convert, "--now", {"--now"}},
+        {{"a.svg", "--help", "--xml"}, Action::Help, "", {"a.svg"}},
+        {{"-Vh"}, Action::Version, "", {}},
+        {{"--ver"}, Action::Version, "", {}},
+        {{"--", "--help"}, Action::Convert, "", {"--help"}},
+        {{"-q", "--help"}, Action::UsageError, "unknown option '-q'", {}},
+        {{"--verbose"}, Action::UsageError, "unknown option '--verbose'", {}},
+        {{"--XML"}, Action::UsageError, "unknown option '--XML'", {}},
+        {{"--xml=yes"}, Action::UsageError, "option '--xml' takes no value", {}},
+        {{"-hq"}, Action::Help, "", {}},
+        {{"-xh"}, Action::UsageError, "unknown option '-x'", {}},
+        {{"a.svg", "-o"}, Action::UsageError, "option '--output' needs a folder", {"a.svg"}},
+        {{"--output="}, Action::UsageError, "option '--output' needs a folder", {}},
+    };
+    for (const Case& c : cases) {
+        const Arguments parsed = ParseArguments(c.arguments);
+        std::string label = testing::PrintToString(c.arguments);
+        EXPECT_EQ(parsed.action, c.action) << label;
+        EXPECT_EQ(parsed.action == Action::UsageError ? parsed.usageError : parsed.outputFolder.value_or(""),
+                  c.folderOrError)
+            << label;
+        if (c.action == Action::Convert) {
+            EXPECT_EQ(parsed.paths, c.paths) << label;
+            EXPECT_EQ(parsed.reading, c.reading) << label;
+        }
+    }
+    fs::current_path(before);
 }
 
 }  // namespace

@@ -119,10 +119,18 @@ def failure_lines(errors):
     return [line for line in errors.splitlines() if b": warning: " not in line]
 
 
+USAGE_ERROR = re.compile(rb"\Atintaro: [^\n]*\nTry 'tintaro --help'\.\r?\n\Z")
+
+
 def check_run_report(out, errors, status):
     """What every run holds: standard output ends with a line end when it
     holds anything; standard error holds one "tintaro: " line for each
-    numbered error; the exit status is 1 when there is any, else 0."""
+    numbered error; the exit status is 1 when there is any, else 0. A usage
+    error converts nothing: exit status 2, two lines on standard error."""
+    if status == 2:
+        if out or not USAGE_ERROR.match(errors):
+            raise AssertionError("exit status 2, standard output %r, standard error %r" % (out[:200], errors))
+        return
     if out and not out.endswith(b"\n"):
         raise AssertionError("standard output does not end with a line end: %r" % out[-80:])
     if errors and not errors.endswith(b"\n") or any(not line.startswith(b"tintaro: ") for line in errors.splitlines()):

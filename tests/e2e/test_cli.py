@@ -6,7 +6,7 @@ import os
 import shutil
 import unittest
 
-from tintaro_run import SandboxCase
+from tintaro_run import SandboxCase, run
 from tintaro_testing import (BANNER, ERROR_1, ERROR_2, ERROR_3, GRADIENTS_FILES, GRADIENTS_RUN, STOP_COUNTS_FILES,
                              STOP_COUNTS_RUN, USAGE_START, VERSION_LINE, created, files_in, fixture, listing,
                              one_stop_file, read_bytes, write_bytes)
@@ -62,6 +62,27 @@ class ArgumentModeTest(SandboxCase):
         self.assertFolder(self.cwd, GRADIENTS_FILES)
         self.assertFolder(self.program_dir, {})
 
+    def test_an_installed_program_writes_where_it_is_called(self):
+        probe, bindir = os.environ.get("TINTARO_INSTALL_PROBE"), os.environ.get("TINTARO_INSTALL_PROBE_BINDIR")
+        if not probe:
+            self.skipTest("no build installed into a folder of its own (run by CTest)")
+        os.makedirs(bindir, exist_ok=True)
+        installed = os.path.join(bindir, "tintaro")
+        shutil.copy(probe, installed)
+        self.addCleanup(os.remove, installed)
+        # Run by its full path, as scripts call installed tools: from the
+        # folder it was installed into, into the current folder.
+        self.assertEqual(run([fixture("gradients.svg")], installed, self.cwd, binary=installed), GRADIENTS_RUN)
+        self.assertFolder(self.cwd, GRADIENTS_FILES)
+        self.assertEqual(os.listdir(bindir), ["tintaro"])
+        # The same program anywhere else writes beside itself.
+        self.new_sandbox()
+        elsewhere = os.path.join(self.program_dir, "tintaro")
+        shutil.copy(probe, elsewhere)
+        self.assertEqual(run([fixture("gradients.svg")], elsewhere, self.cwd, binary=elsewhere), GRADIENTS_RUN)
+        self.assertFolder(self.program_dir, dict(GRADIENTS_FILES, tintaro=read_bytes(probe)))
+        self.assertFolder(self.cwd, {})
+
     def test_crlf_file_reads_like_the_lf_one(self):
         crlf = os.path.join(self.root, "crlf.svg")
         write_bytes(crlf, read_bytes(fixture("gradients.svg")).replace(b"\n", b"\r\n"))
@@ -106,26 +127,59 @@ class ArgumentModeTest(SandboxCase):
 
 class OptionTest(SandboxCase):
 
-    def test_help_and_version_alone(self):
-        for option, expected in (("--help", USAGE_START), ("-h", USAGE_START),
-                                 ("--version", VERSION_LINE), ("-V", VERSION_LINE)):
-            with self.subTest(option):
-                out = self.run_args(option)
+    def test_help_and_version_anywhere(self):
+        for args, expected in ((["--help"], USAGE_START), (["-h"], USAGE_START), (["--version"], VERSION_LINE),
+                               (["-V"], VERSION_LINE), (["--help", "--xml"], USAGE_START),
+                               ([fixture("gradients.svg"), "-o", self.cwd, "--ver"], VERSION_LINE)):
+            with self.subTest(args):
+                out = self.run_args(*args)
                 self.assertRegex(out, expected)
+                self.assertEqual((out.status, out.errors), (0, b""))
                 self.assertFolder(self.program_dir, {})
                 self.assertFolder(self.cwd, {})
         usage = self.run_args("--help")
-        for mentioned in (b"FILE.svg", b"program's folder", b"current folder", b"--xml", b"man tintaro"):
+        for mentioned in (b"FILE.svg", b"program's folder", b"current folder", b"--xml", b"--output=DIR", b"--",
+                          b"Exit status", b"man tintaro"):
             self.assertIn(mentioned, usage)
         self.assertLessEqual(max(len(line) for line in usage.split(b"\n")), 80)
 
-    def test_options_are_files_otherwise(self):
-        # A file of that name is still converted; with another argument, each is a path.
-        shutil.copy(fixture("gradients.svg"), os.path.join(self.cwd, "--help"))
-        self.assertEqual(self.run_args("--help"), GRADIENTS_RUN)
-        self.assertFolder(self.program_dir, GRADIENTS_FILES)
-        self.new_sandbox()
-        self.assertEqual(self.run_args("--version", "-h"), ERROR_1 + ERROR_1)
+    def test_every_option_form(self):
+        out_folder = os.path.join(self.root, "out")
+        os.mkdir(out_folder)
+        dash_file = os.path.join(self.cwd, "-q")
+        write_bytes(dash_file, read_bytes(fixture("gradients.svg")))
+        # (case, arguments, output, the folder that receives the files)
+        cases = [
+            ("--output DIR", ["--output", out_folder, fixture("gradients.svg")], GRADIENTS_RUN, out_folder),
+            ("--output=DIR", ["--output=" + out_folder, fixture("gradients.svg")], GRADIENTS_RUN, out_folder),
+            ("-o DIR", [fixture("gradients.svg"), "-o", out_folder], GRADIENTS_RUN, out_folder),
+            ("-oDIR", ["-o" + out_folder, fixture("gradients.svg")], GRADIENTS_RUN, out_folder),
+            ("a file named like an option", ["-q"], GRADIENTS_RUN, self.program_dir),
+            ("-- ends the options", ["--", "--xml"], ERROR_1, None),
+        ]
+        for case, args, expected, folder in cases:
+            with self.subTest(case):
+                out = self.run_args(*args)
+                self.assertEqual(out, expected)
+                if folder is not None:
+                    self.assertFolder(folder, GRADIENTS_FILES)
+                    for name in GRADIENTS_FILES:
+                        os.remove(os.path.join(folder, name))
+
+    def test_usage_errors_convert_nothing(self):
+        try_help = b"Try 'tintaro --help'.\n"
+        cases = [
+            (["-q", fixture("gradients.svg")], b"tintaro: unknown option '-q'\n"),
+            ([fixture("gradients.svg"), "--verbose"], b"tintaro: unknown option '--verbose'\n"),
+            (["--XML", fixture("gradients.svg")], b"tintaro: unknown option '--XML'\n"),
+            ([fixture("gradients.svg"), "-o"], b"tintaro: option '--output' needs a folder\n"),
+            (["--output=", fixture("gradients.svg")], b"tintaro: option '--output' needs a folder\n"),
+        ]
+        for args, message in cases:
+            with self.subTest(args):
+                out = self.run_args(*args)
+                self.assertEqual((out, out.errors, out.status), (b"", message + try_help, 2))
+                self.assertFolder(self.program_dir, {})
 
 
 class InteractiveModeTest(SandboxCase):

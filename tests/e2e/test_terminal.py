@@ -5,10 +5,10 @@ left raw, and no drawing that can drive the terminal."""
 import os
 import signal
 import termios
+import time
 import unittest
 
-from tintaro_run import (UNDER_VALGRIND, SandboxCase, TerminalRun, require_key_waits_to_be_seen,
-                         reset_ending_signals)
+from tintaro_run import SandboxCase, TerminalRun, require_key_waits_to_be_seen, reset_ending_signals
 from tintaro_testing import (ERROR_1, ERROR_7, GRADIENTS_RUN, cannot_open, created, fixture, listing, read_bytes,
                              wait_until, write_bytes)
 
@@ -24,10 +24,11 @@ class TerminalTest(SandboxCase):
         self.addCleanup(run.close)
         return run
 
-    def test_a_key_wait_only_where_the_message_can_be_read(self):
-        # (standard output, job, waits)
-        cases = [("terminal", None, 1), ("file", None, 0), ("null", None, 0), ("pipe", None, 1),
-                 ("terminal", "background", 0), ("pipe", "background", 0)]
+    def test_a_key_wait_only_where_the_terminal_goes_away_with_the_program(self):
+        # (standard output, job, waits): only a terminal opened for the
+        # program, which it leads and writes to, waits; a shell's stays open.
+        cases = [("terminal", None, 1), ("file", None, 0), ("null", None, 0), ("pipe", None, 0),
+                 ("terminal", "foreground", 0), ("terminal", "background", 0), ("pipe", "background", 0)]
         missing = os.path.join(self.root, "missing.svg")
         for stdout, job, waits in cases:
             with self.subTest(stdout=stdout, job=job):
@@ -56,22 +57,24 @@ class TerminalTest(SandboxCase):
                 self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
                 self.assertFolder(self.program_dir, {})
 
-    @unittest.skipIf(UNDER_VALGRIND, "valgrind does not stop its program on SIGTSTP")
-    def test_stopped_and_continued_at_a_wait(self):
-        # A job of a shell: a process group that is not orphaned can stop.
+    def test_stop_keys_at_a_wait(self):
+        # A terminal opened for the program has no shell to go back to: Ctrl-Z
+        # stops nothing (the system does not stop an orphaned group), SIGSTOP
+        # and SIGCONT only pause it, and the wait goes on in key mode.
         missing = os.path.join(self.root, "missing.svg")
-        run = self.run_on_terminal([missing], job="foreground")
+        run = self.run_on_terminal([missing])
         run.read_until(ERROR_1)
         run.wait_for_key_wait()
-        os.kill(run.pid, signal.SIGTSTP)
+        run.type(b"\x1a")
+        time.sleep(0.3)
+        self.assertFalse(run.stopped())
+        self.assertEqual(termios.tcgetattr(run.slave)[3] & (termios.ICANON | termios.ECHO), 0, "key mode left")
+        os.kill(run.pid, signal.SIGSTOP)
         wait_until(run.stopped, "the program has stopped")
-        # While it is stopped, the shell and the user have their terminal.
-        self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
         os.kill(run.pid, signal.SIGCONT)
-        wait_until(lambda: termios.tcgetattr(run.slave)[3] & termios.ECHO == 0, "key mode is taken again")
         run.press_key()
         self.assertEqual(run.finish(), (1, cannot_open(missing)))
-        self.assertEqual((run.out, run.echoed()), (ERROR_1, b""))
+        self.assertEqual(run.out, ERROR_1)
         self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
 
     def test_ids_cannot_drive_the_terminal(self):

@@ -41,11 +41,11 @@ class Console(bytes):
         return console
 
 
-def run(args, argv0, cwd, stdin=b"", env=None, preexec_fn=None, checked=True):
-    """Runs the program; checks its report (check_run_report; not with
-    checked False, for a run whose streams are not all seen) and gives its
-    console text (Console)."""
-    result = run_captured([argv0] + list(args), cwd, typed=stdin, executable=BIN, env=env, preexec_fn=preexec_fn)
+def run(args, argv0, cwd, stdin=b"", env=None, preexec_fn=None, checked=True, binary=BIN):
+    """Runs the program (or another build of it); checks its report
+    (check_run_report; not with checked False, for a run whose streams are
+    not all seen) and gives its console text (Console)."""
+    result = run_captured([argv0] + list(args), cwd, typed=stdin, executable=binary, env=env, preexec_fn=preexec_fn)
     if checked:
         check_run_report(result.stdout, result.stderr, result.returncode)
     out = result.stdout[:-1] if result.stdout else b""
@@ -177,12 +177,13 @@ sys.exit(os.waitstatus_to_exitcode(status) % 256)
 
 class TerminalRun:
     """One run of the program on a fresh pseudo-terminal, which is its
-    controlling terminal. Standard output is a pipe, the terminal itself, a
-    file or /dev/null (stdout "pipe", "terminal", "file", "null"). Without a
-    job the program leads the terminal's session; with job "foreground" or
-    "background" it is such a job of a shell-like leader."""
+    controlling terminal. Standard output is the terminal itself, a pipe, a
+    file or /dev/null (stdout "terminal", "pipe", "file", "null"); standard
+    error a pipe or the terminal. Without a job the program leads the
+    terminal's session, as in a terminal opened for it; with job "foreground"
+    or "background" it is such a job of a shell-like leader."""
 
-    def __init__(self, args, argv0, cwd, stdin, preexec_fn=None, stdout="pipe", job=None, stderr="pipe"):
+    def __init__(self, args, argv0, cwd, stdin, preexec_fn=None, stdout="terminal", job=None, stderr="pipe"):
         self.master, self.slave = os.openpty()
         self.terminal = os.ttyname(self.slave)
         self.settings_before = termios.tcgetattr(self.slave)
@@ -230,17 +231,22 @@ class TerminalRun:
             os.close(fd)
 
     def read_until(self, expected):
-        """Reads standard output (a pipe) until it holds exactly the expected text."""
+        """Reads standard output (a pipe, or the terminal, whose CR LF is read
+        as LF) until it holds exactly the expected text."""
+        source = self.master if self.stdout_mode == "terminal" else self.proc.stdout.fileno()
         deadline = time.monotonic() + TIMEOUT
-        while self.out != expected:
-            if not expected.startswith(self.out) or time.monotonic() > deadline:
-                raise AssertionError("output %r, expected %r" % (self.out, expected))
-            ready, _, _ = select.select([self.proc.stdout], [], [], 0.1)
+        while self.shown() != expected:
+            if not expected.startswith(self.shown()) or time.monotonic() > deadline:
+                raise AssertionError("output %r, expected %r" % (self.shown(), expected))
+            ready, _, _ = select.select([source], [], [], 0.1)
             if ready:
-                chunk = os.read(self.proc.stdout.fileno(), 65536)
+                chunk = os.read(source, 65536)
                 if not chunk:
-                    raise AssertionError("output ended at %r, expected %r" % (self.out, expected))
+                    raise AssertionError("output ended at %r, expected %r" % (self.shown(), expected))
                 self.out += chunk
+
+    def shown(self):
+        return self.out.replace(b"\r\n", b"\n") if self.stdout_mode == "terminal" else self.out
 
     def waiting_for_key(self):
         """Asleep in a read of the terminal: in a key wait, its settings changed."""
@@ -302,7 +308,7 @@ class TerminalRun:
             self.output_file.seek(0)
             self.out = self.output_file.read()
         elif self.stdout_mode == "terminal":
-            self.out = self.echoed().replace(b"\r\n", b"\n")
+            self.out = (self.out + self.echoed()).replace(b"\r\n", b"\n")
         errors = self.proc.stderr.read() if self.proc.stderr is not None else b""
         # A run ended by a signal has no last line end; a background job's is not ours.
         if self.proc.returncode >= 0 and self.proc.returncode != 99 and self.stdout_mode != "null":

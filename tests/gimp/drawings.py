@@ -4,8 +4,9 @@ and notations that reach the segment rules' edges (children that are no stop,
 NaN, infinite and huge offsets, out-of-range colours), the stops read by SVG's
 rules (every named colour, short and long hex, rgb() and rgba(), attributes
 instead of style, declarations with !important, icc-color and other
-properties), plus a fixed set of random gradients. Each drawing is in the line
-layout the program reads, with ids unique over all generated drawings.
+properties), ids that repeat within a drawing, plus a fixed set of random
+gradients. Each drawing is in the line layout the program reads, with ids
+unique over all generated drawings but the ones that repeat.
 
 xml_generated() gives drawings in layouts only --xml reads (on one line,
 minified, svg: prefixes and other namespaces, entities, gradients in groups
@@ -122,6 +123,15 @@ def _cases():
     yield "nonfinite", False, "opacities that are not finite: loaded, not sampled", [
         (b"nan-opacity", [hex_stop(red, b"nan", b"0"), hex_stop(blue, b"1", b"1")]),
         (b"inf-opacity", [hex_stop(red, b"inf", b"0.2"), hex_stop(blue, b"-inf", b"0.8")]),
+    ]
+    yield "repeated", True, "ids that repeat: other colours get -2, -3, ..., the same bytes share the file", [
+        (b"g", [hex_stop(red, b"1", b"0"), hex_stop(blue, b"1", b"1")]),
+        (b"g", [hex_stop(blue, b"1", b"0"), hex_stop(red, b"0.5", b"1")]),
+        (b"g", [hex_stop(red, b"1", b"0"), hex_stop(blue, b"1", b"1")]),
+        # Names differ from the ones written in case only: taken all the same.
+        (b"G", [hex_stop(red, b"1", b"0"), hex_stop(blue, b"1", b"1")]),
+        (b"g-2", [hex_stop(green, b"1", b"0.5")]),
+        (b"g", [hex_stop(blue, b"1", b"0"), hex_stop(red, b"0.5", b"1")]),
     ]
     yield "not-utf8", True, "an id that is not UTF-8: GIMP warns and loads it under a name of its own", [
         (b"latin1-\xe9t\xe9", [hex_stop(red, b"1", b"0.2"), hex_stop(blue, b"1", b"0.8")]),
@@ -358,7 +368,7 @@ def _xml_cases():
         b'</stop></linearGradient>'
         b'<linearGradient xml:id="t10x-groups-xml-id"><stop offset="0"/></linearGradient>'
         b'<linearGradient><stop offset="0"/></linearGradient></g>'
-        # The later gradient of an id replaces the earlier one; one without children does not.
+        # The later gradient of an id gets a file of its own; one without children none.
         b'<linearGradient id="t10x-groups-twice"><stop offset="0" stop-color="blue"/>'
         b'<stop offset="1" stop-color="lime"/></linearGradient>'
         b'<linearGradient id="t10x-groups-twice"/></svg>')

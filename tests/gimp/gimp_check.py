@@ -14,10 +14,21 @@
    Debian's Inkscape installs under /usr/share/inkscape (--real N takes N of
    them too). Each conversion gets a folder of its own: gradient ids repeat
    across drawings. The program runs under a fake argv[0] inside that folder
-   (it writes beside argv[0]), many side by side. Every gradient the
-   reference finds in the drawing (by the reading the program used) must be
-   written, and only those; with --xml a file the reference finds not
-   well-formed must give ERROR nr. 5 and no file, and no other file may.
+   (it writes beside argv[0]), many side by side. Each run's report must
+   hold together (standard output ends with a line end, one standard-error
+   line per numbered error, exit status 1 then, else 0) and be the one the
+   reference expects: no numbered error where it lists gradients with
+   children; else ERROR nr. 2 (no definitions block) or 3, with the --xml
+   hint where the XML reading finds gradients; with --xml, ERROR nr. 5 and
+   no file for a file it finds not well-formed, and for no other. Standard
+   error must be exactly those lines, each naming the drawing, and a warning
+   line for each gradient without an id. There must be one created message
+   for each gradient with an id, in document order, each naming a file
+   that is there ("ID" names ID.ggr, "ID (FILE)" names FILE) whose Name
+   line is the gradient's id; every file must be named by one, and no two
+   files' names may differ in case only. A repeated id's gradient of the
+   same bytes names the earlier one's file: each gradient is then compared
+   with that file.
 2. GIMP 2.10 (gimp-console-2.10, headless) loads every file as written, in
    runs of at most RUN_FILES files. Each run has a throwaway world: its own
    HOME, XDG folders, GIMP2_DIRECTORY and TMPDIR, a gimprc whose gradient-path
@@ -31,7 +42,8 @@
    own (GIMP renames a second gradient of a name, and a thousand real drawings
    share their ids), and GIMP's uniform samples of it are taken. Files with
    the same lines after the Name line share one copy: GIMP's samples depend on
-   those lines alone. Each file's samples are compared with its own drawing.
+   those lines alone. Each file's samples are compared with every gradient
+   whose created message names it.
 4. It fails when GIMP refuses a file (the refusal on GIMP's console names
    it), skips one, or loads fewer gradients than files, when a segment count
    differs from the file's, and when a sample differs by more than 1/255 from
@@ -65,8 +77,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]
 import drawings  # noqa: E402
 import reference  # noqa: E402
-from tintaro_testing import (CREATED, EXAMPLES, FIXTURES, REPO, TIMEOUT, error_number, files_in,  # noqa: E402
-                             run_captured)
+from tintaro_testing import (CREATED, ERROR_5, EXAMPLES, FIXTURES, REPO, TIMEOUT, check_run_report,  # noqa: E402
+                             error_number, files_in, run_captured)
 
 GIMP = "gimp-console-2.10"
 REAL_ROOT = "/usr/share/gimp/2.0"
@@ -81,6 +93,8 @@ SHOWN_FAILURES = 200
 GIMP_TIMEOUT = 600
 PROCESSORS = len(os.sched_getaffinity(0))
 NOT_WELL_FORMED = error_number(5)
+# How far the program looks for its --xml hint.
+HINT_LOOK_LIMIT = 16 * 1024 * 1024
 
 SCRIPT = r"""
 (let* ((builtin (map string->symbol (cadr (gimp-gradients-get-list ""))))
@@ -117,8 +131,11 @@ class Drawing:
             self.label, self.kind = "--xml " + label, kind + " --xml"
         self.folder = None
         self.files = []  # GGRFile
-        self.console = b""
-        self.painted = {}  # id -> reference.Painted, for compared drawings
+        self.console = self.errors = b""
+        self.status = None
+        self.failed = None  # the numbered error the run gave, where the reference expects one
+        self.hint = False  # whether its standard-error line has the --xml hint
+        self.renamed = 0  # gradients whose file is named ID-N.ggr
 
 
 WORK = [None]  # the temporary folder, which the messages name files within
@@ -138,6 +155,9 @@ class GGRFile:
         self.sharing = [self]  # for the copy to sample: the files of this body
         self.base = os.path.basename(path)
         self.original = None  # for a copy to sample: the program's file
+        # (number of the created message, reference.Painted) of each gradient
+        # whose message names this file: several where the bytes are the same.
+        self.gradients = []
 
     def where(self):
         shown = os.fsencode(os.path.relpath(self.path, WORK[0])).decode("utf-8", "replace")
@@ -218,7 +238,8 @@ def run_program(program, item):
 
 def convert(program, items, work, check):
     """Runs the program once per drawing, in a folder of its own, as many
-    runs at once as there are processors."""
+    runs at once as there are processors; checks each run's report and gives
+    each file the gradients whose created messages name it."""
     for number, item in enumerate(items):
         item.folder = os.path.join(work, "out", "%04d" % number)
         os.makedirs(item.folder)
@@ -228,54 +249,123 @@ def convert(program, items, work, check):
         if result is None:
             check.fail("%s: the program did not finish within %d s" % (item.label, TIMEOUT))
             continue
-        item.console = result.stdout
-        if result.returncode != 0 or result.stderr:
-            check.fail("%s: the program exited with %d, standard error %r"
-                       % (item.label, result.returncode, result.stderr[:300]))
-        for error in (error_number(1), error_number(4)):
-            if error in result.stdout:
-                check.fail("%s: the program said %r" % (item.label, result.stdout[result.stdout.index(error):][:200]))
-        created = [line[len(CREATED):] for line in result.stdout.split(b"\n") if line.startswith(CREATED)]
+        item.console, item.errors, item.status = result.stdout, result.stderr, result.returncode
         for name, data in sorted(files_in(item.folder).items()):
             if isinstance(data, bytes):
                 item.files.append(GGRFile(item, os.path.join(item.folder, name), data))
             else:
                 check.fail("%s: the program left %s, which is no file" % (item.label, name))
-        # A message names the id, followed by the file's name in brackets
-        # where that is not the id's (earlier builds gave the id alone).
-        held = set()
-        for f in item.files:
-            if f.name_bytes is None:
-                forms = set()
-            elif os.fsencode(f.base) == f.name_bytes + b".ggr":
-                forms = {f.name_bytes}
-            else:
-                forms = {f.name_bytes, f.name_bytes + b" (" + os.fsencode(f.base) + b")"}
-            if not forms & set(created):
-                check.fail("%s: a file with no created message for it: %s" % (item.label, f.base))
-            held |= forms
-        for message in set(created) - held:
-            check.fail("%s: created %r, but no file holds it" % (item.label, message))
         with open(item.path, "rb") as f:
             data = f.read()
-        found = reference.xml_gradients(data) if item.xml else reference.gradients(data)
-        if found is None:
-            if NOT_WELL_FORMED not in result.stdout or item.files:
-                check.fail("%s: the reference finds the file not well-formed, the program said %r and wrote %d "
-                           "file(s)" % (item.label, result.stdout[-200:], len(item.files)))
+        listed = reference.xml_gradients(data) if item.xml else reference.gradients(data)
+        check_report(item, data, listed, check)
+        if listed:
+            map_files(item, [gradient for gradient in listed if gradient[0] is not None], check)
+        elif item.files:
+            check.fail("%s: the reference lists no gradient, the program wrote %d file(s)"
+                       % (item.label, len(item.files)))
+
+
+def expected_report(item, data, listed):
+    """The numbered errors the run must give, and its standard error, as far
+    as the reference tells them: (numbers, lines), each line a bytes pattern."""
+    if listed is None:
+        return [5], [b"not well-formed XML at ([^\n]*)"]
+    if listed:
+        return [], [b"warning: a gradient without an id is skipped" for gradient_id, _ in listed if gradient_id is None]
+    hint = b""
+    if not item.xml:
+        # What the XML reading would find, looking at the first 16 MB.
+        found = reference.xml_gradients(data)
+        if len(data) > HINT_LOOK_LIMIT:
+            hint = rb"(?:; --xml reads (?:at least )?[0-9]+ gradients? from it)?"
+        elif found:
+            noun = b"gradients" if len(found) > 1 else b"gradient"
+            hint = re.escape(b"; --xml reads %d %s from it" % (len(found), noun))
+    if not item.xml and reference.defs_lines(data) is None:
+        return [2], [re.escape(b"no definitions block in the editor's layout") + hint]
+    return [3], [re.escape(b"no linear gradient with stops") + hint]
+
+
+def check_report(item, data, listed, check):
+    """The run's report: what every run holds (check_run_report), the
+    numbered errors the reference expects, and standard error exactly: one
+    line naming the drawing for each failure and each warning."""
+    try:
+        check_run_report(item.console, item.errors, item.status)
+    except AssertionError as error:
+        check.fail("%s: the run's report does not hold together: %s" % (item.label, error))
+    numbers, patterns = expected_report(item, data, listed)
+    said = [int(n) for n in re.findall(rb"ERROR nr\. ([0-9]+): ", item.console)]
+    if said != numbers:
+        shown = item.console[item.console.index(b"ERROR nr. "):][:200] if said else item.console[-200:]
+        check.fail("%s: the program gave the numbered errors %s, the reference expects %s: %r"
+                   % (item.label, said, numbers, shown))
+        return
+    path = re.escape(os.fsencode(item.path))
+    expected = b"".join(b"tintaro: " + path + b": " + pattern + b"\n" for pattern in patterns)
+    match = re.fullmatch(expected, item.errors)
+    if not match:
+        shown = re.sub(rb"\\(.)", rb"\1", expected)  # the pattern unescaped, for reading
+        check.fail("%s: standard error is %r, expected %d line(s) naming the drawing: %r"
+                   % (item.label, item.errors[:600], len(patterns), shown[:600]))
+    elif numbers == [5] and not item.console.endswith(ERROR_5 + match.group(1) + b"\n"):
+        check.fail("%s: standard error gives the fault as %r, standard output as %r"
+                   % (item.label, match.group(1), item.console[-200:]))
+    if numbers:
+        item.failed = numbers[0]
+        item.hint = b"; --xml reads " in item.errors
+
+
+def created_file(message, gradient_id):
+    """The file a created message names for a gradient of that id: ID.ggr
+    for the id alone, FILE for "ID (FILE)"; None when it is neither."""
+    if message == gradient_id:
+        return gradient_id + b".ggr"
+    start = gradient_id + b" ("
+    if message.startswith(start) and message.endswith(b")") and len(message) > len(start) + 1:
+        return message[len(start):-1]
+    return None
+
+
+def map_files(item, gradients, check):
+    """Each file the gradients (id, stops) whose created messages name it:
+    one message per gradient with an id, in document order. Every message
+    names a file that is there, with the gradient's id on its Name line;
+    every file is named; no two names are the same but for ASCII case."""
+    created = [line[len(CREATED):] for line in item.console.split(b"\n") if line.startswith(CREATED)]
+    if len(created) != len(gradients):
+        check.fail("%s: %d created message(s) for the %d gradient(s) with an id the reference lists: %r"
+                   % (item.label, len(created), len(gradients), created[:10]))
+        return
+    by_name = {os.fsencode(f.base): f for f in item.files}
+    folded = {}
+    for f in item.files:
+        folded.setdefault(f.base.lower(), []).append(f.base)
+    for names in folded.values():
+        if len(names) > 1:
+            check.fail("%s: files whose names differ in case only: %s" % (item.label, ", ".join(names)))
+    for number, (message, (gradient_id, stops)) in enumerate(zip(created, gradients)):
+        name = created_file(message, gradient_id)
+        if name is None:
+            check.fail("%s: created message %d is %r, for the gradient %r" % (item.label, number + 1, message,
+                                                                              gradient_id))
             continue
-        if NOT_WELL_FORMED in result.stdout:
-            check.fail("%s: the program said %r, but the reference reads the file"
-                       % (item.label, result.stdout[result.stdout.index(NOT_WELL_FORMED):][:200]))
-        told = {message.rsplit(b" (", 1)[0] if message.endswith(b".ggr)") else message for message in created}
-        for gradient_id in sorted(set(found) - told - set(created)):
-            check.fail("%s: the reference has the gradient %r, the program created no file for it"
-                       % (item.label, gradient_id))
-        if item.compare:
-            item.painted = {gradient_id: reference.Painted(stops) for gradient_id, stops in found.items()}
-            for f in item.files:
-                if f.name_bytes not in item.painted:
-                    check.fail("%s: %s holds a gradient the reference does not know" % (item.label, f.where()))
+        f = by_name.get(name)
+        if f is None:
+            check.fail("%s: created message %d (%r) names %r, which is not there"
+                       % (item.label, number + 1, message, name))
+            continue
+        if f.name_bytes != gradient_id:
+            check.fail("%s: created message %d names %s for the gradient %r"
+                       % (item.label, number + 1, f.where(), gradient_id))
+            continue
+        f.gradients.append((number + 1, reference.Painted(stops)))
+        if name != gradient_id + b".ggr" and re.fullmatch(rb".*-[0-9]+\.ggr", name, re.S):
+            item.renamed += 1
+    for f in item.files:
+        if not f.gradients:
+            check.fail("%s: no created message names %s" % (item.label, f.where()))
 
 
 def plan_load_runs(items):
@@ -303,7 +393,7 @@ def plan_sample_runs(items, loaded):
     bodies. In as many runs as there are processors, of at most
     SAMPLE_RUN_FILES (runs go side by side)."""
     sampled = [f for item in items if item.compare for f in item.files
-               if f in loaded and f.name_bytes in item.painted and item.painted[f.name_bytes].finite()]
+               if f in loaded and f.gradients and all(painted.finite() for _, painted in f.gradients)]
     bodies = {}
     for f in sampled:
         bodies.setdefault(f.body, []).append(f)
@@ -603,25 +693,26 @@ def check_sample_run(run, samples, stats, check):
             check.fail("%s: GIMP gave %s values for %d samples"
                        % (where, len(entry["samples"] or []), samples))
             continue
-        # Each file against its own drawing's colours: drawings that paint the
-        # same colours get the same answer.
+        # Each file against the colours of every gradient whose message names
+        # it: gradients that paint the same colours get the same answer.
         answers = {}
         for original in f.original.sharing:
-            painted = original.drawing.painted[original.name_bytes]
-            key = (tuple(painted.positions), tuple(painted.colours))
-            if key not in answers:
-                answers[key] = compare_samples(painted, entry["samples"], samples)
-            answer = answers[key]
-            kind = "compared " + original.drawing.kind
-            stats["compared"] += 1
-            stats[kind] = stats.get(kind, 0) + 1
-            stats["samples"] += samples
-            stats["translucent"] += answer["translucent"]
-            for largest in ("largest", "premultiplied off by"):
-                stats[largest] = max(stats[largest], answer[largest])
-            if answer["failure"]:
-                shown = os.fsencode(os.path.relpath(f.path, WORK[0])).decode("utf-8", "replace")
-                check.fail("%s, sampled as %s: %s" % (original.where(), shown, answer["failure"]))
+            for number, painted in original.gradients:
+                key = (tuple(painted.positions), tuple(painted.colours))
+                if key not in answers:
+                    answers[key] = compare_samples(painted, entry["samples"], samples)
+                answer = answers[key]
+                kind = "compared " + original.drawing.kind
+                stats["compared"] += 1
+                stats[kind] = stats.get(kind, 0) + 1
+                stats["samples"] += samples
+                stats["translucent"] += answer["translucent"]
+                for largest in ("largest", "premultiplied off by"):
+                    stats[largest] = max(stats[largest], answer[largest])
+                if answer["failure"]:
+                    shown = os.fsencode(os.path.relpath(f.path, WORK[0])).decode("utf-8", "replace")
+                    check.fail("%s, the gradient of created message %d, sampled as %s: %s"
+                               % (original.where(), number, shown, answer["failure"]))
 
 
 SAMPLE_RUNS = []  # for the workers, which fork from the main process
@@ -717,6 +808,16 @@ def main():
               % (stats["loaded"], files, len(runs), longest(runs), stats["compared"], sampled, copies,
                  len(sample_runs), longest(sample_runs), args.samples, stats["samples"], stats["largest"]))
         print("--xml: %d drawings not well-formed (ERROR nr. 5), as the reference has it" % refused)
+        failed = collections.Counter(item.failed for item in items if item.failed)
+        hinted = collections.Counter(item.failed for item in items if item.hint)
+        errors = "; ".join("ERROR nr. %d in %d drawings (%d with the --xml hint)" % (n, failed[n], hinted[n])
+                           for n in sorted(failed))
+        print("run reports, each as the reference expects: %s; exit status 1 for %d runs; %d warnings of a gradient "
+              "without an id" % (errors, sum(1 for item in items if item.status == 1),
+                                 sum(item.errors.count(b": warning: ") for item in items)))
+        print("repeated ids within a drawing: %d gradients in a file of their own (-2, -3, ...), %d sharing an "
+              "earlier gradient's file of the same bytes"
+              % (sum(item.renamed for item in items), sum(len(f.gradients) - 1 for item in items for f in item.files)))
         if stats["translucent"]:
             print("GIMP's samples are not premultiplied: %d translucent samples match the straight colours; "
                   "premultiplied they would be up to %.3f off" % (stats["translucent"], stats["premultiplied off by"]))

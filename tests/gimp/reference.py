@@ -134,27 +134,27 @@ def element_tree(lines):
 
 
 def gradients(data):
-    """The gradients the program writes, as {id: [Stop, ...]}: the linear
-    gradients with children directly in the definitions block that have an id;
-    of two with the same id the later one (its file replaces the earlier)."""
+    """The gradients the program lists, as [(id or None, [Stop, ...]), ...] in
+    document order: the linear gradients with children directly in the
+    definitions block. It writes a file for each that has an id, whether or
+    not an earlier one has the same id."""
     lines = defs_lines(data)
     if not lines:
-        return {}
-    return _exported([g for g in element_tree(lines).childs if g.name == b"linearGradient"])
+        return []
+    return _listed([g for g in element_tree(lines).childs if g.name == b"linearGradient"])
 
 
-def _exported(gradients):
-    """{id: [Stop, ...]} of the gradients, in document order, that have
-    children and an id; a later one replaces an earlier one of its id."""
-    result = {}
+def _listed(gradients):
+    """[(id or None, [Stop, ...]), ...] of the gradients, in document order,
+    that have children."""
+    result = []
     for gradient in gradients:
-        gradient_id = gradient.first(b"id")
-        if not gradient.childs or gradient_id is None:
+        if not gradient.childs:
             continue
         stops = []
         for child in gradient.childs:
             stops.append(decode_stop(child, stops[-1] if stops else Stop()))
-        result[gradient_id] = stops
+        result.append((gradient.first(b"id"), stops))
     return result
 
 
@@ -166,7 +166,7 @@ EXPAT_ENCODINGS = {"utf-8", "utf-16", "utf-16be", "utf-16le", "iso-8859-1", "us-
 
 
 def xml_gradients(data):
-    """The gradients the program writes with --xml, as gradients() gives
+    """The gradients the program lists with --xml, as gradients() gives
     them; None when the file is not well-formed XML (the program writes
     nothing for it). Names, ids and values are given as UTF-8."""
     parser = xml.parsers.expat.ParserCreate()
@@ -222,7 +222,7 @@ def xml_gradients(data):
         return None
     if foreign_encodings:
         return None
-    return _exported(gradients)
+    return _listed(gradients)
 
 
 # --- Numbers as the C library reads them ---

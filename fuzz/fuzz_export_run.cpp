@@ -227,7 +227,7 @@ void RunOn(const std::string& input) {
     console.str(std::string());
     std::cout.clear();
     Destination destination(prefix);
-    ExportGradient(inputPath.c_str(), destination, Reading::Lines);
+    ExportGradient(inputPath.c_str(), destination, RunSettings());
     const Expected expected = ReferenceRun(input, prefix);
     fuzz::Check(console.str() == expected.console, "the console differs from the line rules");
 

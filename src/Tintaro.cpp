@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -92,17 +93,28 @@ std::optional<c_xml> ReadGradients(const char* path, Reading reading) {
     return c_xml([&defsLines](std::string_view& line) { return defsLines.Next(line); }, "linearGradient");
 }
 
-bool ExportGradients(const char* path, Destination& destination, Reading reading, bool& listed) {
-    std::optional<c_xml> root = ReadGradients(path, reading);
+// The listing, each gradient in colour after its lines where asked.
+void ListGradients(const c_xml& root, const RunSettings& settings) {
+    if (!settings.preview) return root.WriteChildsValue("id");
+    root.WriteChildsValue("id", [depth = *settings.preview](const c_xml& gradient) {
+        std::int32_t idIndex = gradient.FindValueIndex("id");
+        if (idIndex < 0) return;  // no file, nothing to show
+        const std::string& id = gradient.values[static_cast<std::size_t>(idIndex)].value;
+        SayColoured(PreviewLine(GGRText(id, DecodeStops(gradient)), depth));
+    });
+}
+
+bool ExportGradients(const char* path, Destination& destination, const RunSettings& settings, bool& listed) {
+    std::optional<c_xml> root = ReadGradients(path, settings.reading);
     if (!root) return false;
     if (root->childs.empty()) {
-        std::string hint = reading == Reading::Lines ? XmlHint(path) : std::string();
+        std::string hint = settings.reading == Reading::Lines ? XmlHint(path) : std::string();
         return FailDrawing(kError3, path, "no linear gradient with stops" + hint);
     }
     listed = true;
     Say(kSeparator);
     Say("PL: Wykryto nastepujace deklaracje gradientow:\nEN:Following statements of gradients were detected:");
-    root->WriteChildsValue("id");
+    ListGradients(*root, settings);
     Say("\n\n");
     Say(kSeparator);
     return ExportStage(*root, destination, path);
@@ -151,7 +163,9 @@ constexpr const char* kUsage = "Tintaro " TINTARO_VERSION
                                "                 albo dla rysunkow nie zapisanych przez edytor wektorowy\n"
                                "                 EN: reads the files as XML, in any layout: after ERROR nr. 2\n"
                                "                 or for drawings not saved by a vector editor\n"
-                               "  -o, --output=DIR\n"
+                               "  --preview      PL: pokazuje kolory kazdego gradientu w terminalu\n"
+    "                 EN: shows each gradient's colours in the terminal\n"
+    "  -o, --output=DIR\n"
                                "                 PL: zapisuje pliki .ggr w folderze DIR\n"
                                "                 EN: writes the .ggr files into the folder DIR\n"
                                "  -h, --help     PL: ta pomoc                  EN: this help\n"
@@ -164,7 +178,7 @@ constexpr const char* kUsage = "Tintaro " TINTARO_VERSION
                                "    2: wrong options\n"
                                "PL: Wiecej: man tintaro albo README.md. EN: More: man tintaro or README.md.\n";
 
-enum class OptionId { Xml, Output, Help, Version };
+enum class OptionId { Xml, Preview, Output, Help, Version };
 
 struct OptionSpec {
     std::string_view name;
@@ -174,9 +188,8 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"xml", '\0', false, OptionId::Xml},
-    {"output", 'o', true, OptionId::Output},
-    {"help", 'h', false, OptionId::Help},
+    {"xml", '\0', false, OptionId::Xml},        {"preview", '\0', false, OptionId::Preview},
+    {"output", 'o', true, OptionId::Output},    {"help", 'h', false, OptionId::Help},
     {"version", 'V', false, OptionId::Version},
 };
 
@@ -261,6 +274,9 @@ private:
             case OptionId::Xml:
                 parsed_.reading = Reading::Xml;
                 break;
+            case OptionId::Preview:
+                parsed_.preview = true;
+                break;
             case OptionId::Output:
                 if (!value || value->empty()) return Refuse("option '--output' needs a folder");
                 parsed_.outputFolder = *value;
@@ -297,14 +313,26 @@ std::string ArgumentModePrefix(const char* programPath, const std::string& insta
     return prefix;
 }
 
-bool RunInteractive(Reading reading, const std::string& prefix) {
+bool RunInteractive(const RunSettings& settings, const std::string& prefix) {
     WriteBanner();
     WritePrompt();
     std::string typedPath = ReadConsoleWord();
     Destination destination(prefix);
-    bool converted = ExportGradient(typedPath.c_str(), destination, reading);
+    bool converted = ExportGradient(typedPath.c_str(), destination, settings);
     WaitForKey();
     return converted;
+}
+
+// How many colours standard output shows, where it shows any: a terminal
+// that takes colour sequences, unless NO_COLOR asks for none.
+std::optional<ColourDepth> TerminalColours() {
+    const char* noColour = std::getenv("NO_COLOR");
+    if ((noColour != nullptr && *noColour != '\0') || !os::StandardOutputIsTerminal() || !os::EnableTerminalColours()) {
+        return std::nullopt;
+    }
+    const char* colourTerm = std::getenv("COLORTERM");
+    std::string_view depth = colourTerm != nullptr ? colourTerm : "";
+    return depth == "truecolor" || depth == "24bit" ? ColourDepth::TrueColour : ColourDepth::Palette256;
 }
 
 // The run itself; gives the exit status.
@@ -334,13 +362,16 @@ int Run(int argc, char* argv[], const std::string& installFolder) {
         }
         outputPrefix = FolderPrefix(*arguments.outputFolder);
     }
+    RunSettings settings;
+    settings.reading = arguments.reading;
+    if (arguments.preview) settings.preview = TerminalColours();
     bool converted = true;
     if (arguments.paths.empty()) {
-        converted = RunInteractive(arguments.reading, outputPrefix.value_or(""));
+        converted = RunInteractive(settings, outputPrefix.value_or(""));
     } else {
         Destination destination(outputPrefix.value_or(ArgumentModePrefix(argc > 0 ? argv[0] : nullptr, installFolder)));
         for (const std::string& path : arguments.paths) {
-            converted = ExportGradient(path.c_str(), destination, arguments.reading) && converted;
+            converted = ExportGradient(path.c_str(), destination, settings) && converted;
         }
     }
     return converted ? 0 : 1;
@@ -379,10 +410,10 @@ bool DefsLines::Read() {
 }
 
 // A drawing too large for the memory there is ends its own run only.
-bool ExportGradient(const char* path, Destination& destination, Reading reading) {
+bool ExportGradient(const char* path, Destination& destination, const RunSettings& settings) {
     bool listed = false;
     try {
-        return ExportGradients(path, destination, reading, listed);
+        return ExportGradients(path, destination, settings, listed);
     } catch (const std::bad_alloc&) {
         // What the run held is released by now: there is room to say so.
         if (listed) LineEnd();

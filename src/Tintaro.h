@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "preview.h"
 
 // Removes the line's leading spaces in place (spaces only; a tab stays).
 void ClearText(std::string& line);
@@ -40,12 +41,20 @@ private:
 // any layout.
 enum class Reading { Lines, Xml };
 
+// What a run does with each drawing besides writing its files.
+struct RunSettings {
+    Reading reading = Reading::Lines;
+    // Each gradient shown in colour after its listing lines, on a terminal
+    // that shows colours.
+    std::optional<ColourDepth> preview;
+};
+
 struct Destination;
 
 // Lists the linear gradients of one SVG file and writes each as a .ggr file
 // into the destination, which the files of a whole run share. False when the
 // file could not be converted: a numbered error, or a file not written.
-bool ExportGradient(const char* path, Destination& destination, Reading reading);
+bool ExportGradient(const char* path, Destination& destination, const RunSettings& settings);
 
 // What the command line asks for.
 struct Arguments {
@@ -53,6 +62,7 @@ struct Arguments {
     Action action = Action::Convert;
     std::string usageError;  // what is wrong, as "unknown option '-q'"
     Reading reading = Reading::Lines;
+    bool preview = false;                     // --preview
     std::optional<std::string> outputFolder;  // --output DIR
     std::vector<std::string> paths;
 };

@@ -47,6 +47,7 @@ void StartConsole() { output = OutputState(); }
 void FinishConsole() {
     if (output.printed && !output.atLineStart) Say("\n");
     FlushConsole();
+    os::RestoreTerminalColours();
 }
 
 void Say(std::string_view text) {
@@ -56,6 +57,14 @@ void Say(std::string_view text) {
     std::cout << text;
     output.printed = true;
     output.atLineStart = text.back() == '\n';
+}
+
+void SayColoured(std::string_view text) {
+    FlushConsole();
+    os::MarkColoursOnTheWay(true);
+    Say(text);
+    FlushConsole();
+    os::MarkColoursOnTheWay(false);
 }
 
 void LineEnd() {

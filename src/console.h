@@ -13,6 +13,9 @@ void FinishConsole();
 
 // The program's own text, as it stands.
 void Say(std::string_view text);
+// Text with colour sequences, shown at once: a signal that ends the program
+// on the way leaves the terminal's colours as they were.
+void SayColoured(std::string_view text);
 // A line feed, followed by a flush where a reader watches the output line by
 // line: a terminal, a pipe or a socket. Into a file or /dev/null the text is
 // written in large pieces; it is all flushed before every key wait, before the

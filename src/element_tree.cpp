@@ -193,6 +193,10 @@ void c_xml::EraseRekordIfDontHaveChild() {
 }
 
 void c_xml::WriteChildsValue(std::string valueName) const {
+    WriteChildsValue(std::move(valueName), [](const c_xml&) {});
+}
+
+void c_xml::WriteChildsValue(std::string valueName, const std::function<void(const c_xml&)>& afterEach) const {
     for (const c_xml& child : childs) {
         for (const val& record : child.values) {
             if (record.name != valueName) continue;
@@ -201,6 +205,7 @@ void c_xml::WriteChildsValue(std::string valueName) const {
         char count[24];
         char* end = std::to_chars(count, std::end(count), child.childs.size()).ptr;
         ConsoleLine("Liczba punktow: ", std::string_view(count, static_cast<std::size_t>(end - count)));
+        afterEach(child);
     }
 }
 

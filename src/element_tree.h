@@ -57,8 +57,10 @@ public:
     void EraseRekordIfDontHaveChild();
 
     // For each child: its records of that name as "Nazwa gradientu: " lines,
-    // then its number of children as a "Liczba punktow: " line.
+    // then its number of children as a "Liczba punktow: " line, then what
+    // afterEach writes for it.
     void WriteChildsValue(std::string valueName) const;
+    void WriteChildsValue(std::string valueName, const std::function<void(const c_xml&)>& afterEach) const;
     // For each child: its name, then each record as name=value.
     void WriteChildsValues() const;
 

@@ -31,6 +31,15 @@ bool StandardErrorIsTerminal();
 // terminal or console, or one file (2>&1).
 bool StandardStreamsShared();
 
+// Whether the terminal or console on standard output takes colour
+// sequences, switching them on for the run where they must be; given back by
+// RestoreTerminalColours.
+bool EnableTerminalColours();
+void RestoreTerminalColours();
+// Set while colour sequences are on their way to standard output: a signal
+// that ends the program then resets the colours first.
+void MarkColoursOnTheWay(bool onTheWay);
+
 // A word typed at the console as UTF-8; POSIX takes the bytes as they are.
 std::string TypedTextAsUtf8(std::string typed);
 

@@ -54,6 +54,8 @@ volatile sig_atomic_t terminalChanged = 0;
 int pendingFolder = -1;
 char pendingName[NAME_MAX + 1];
 volatile sig_atomic_t pendingSet = 0;
+// Colour sequences are on their way to standard output.
+volatile sig_atomic_t coloursOnTheWay = 0;
 
 template <typename Visit>
 void ForEachEndingSignal(Visit visit) {
@@ -116,6 +118,10 @@ void ActByDefault(int signal, void (*handler)(int)) {
 // started the program sees what ended it.
 void EndBySignal(int signal) {
     RestoreTerminal();
+    if (coloursOnTheWay) {
+        constexpr char kReset[] = "\x1b[0m";
+        static_cast<void>(write(STDOUT_FILENO, kReset, sizeof kReset - 1));
+    }
     if (pendingSet) unlinkat(pendingFolder, pendingName, 0);
     ActByDefault(signal, EndBySignal);
 }
@@ -439,11 +445,18 @@ const char os::kSeparator = '/';
 
 bool os::StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
+// A terminal takes colour sequences as they are.
+bool os::EnableTerminalColours() { return true; }
+
+void os::RestoreTerminalColours() {}
+
+void os::MarkColoursOnTheWay(bool onTheWay) { coloursOnTheWay = onTheWay ? 1 : 0; }
+
 bool os::StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 bool os::StandardStreamsShared() {
-    struct stat out {
-    }, error{};
+    struct stat out {};
+    struct stat error {};
     return fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &error) == 0 && out.st_dev == error.st_dev &&
            out.st_ino == error.st_ino;
 }

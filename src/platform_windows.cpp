@@ -44,10 +44,30 @@ std::string Utf8FromWide(std::wstring_view text) { return Utf8FromUtf16(std::u16
 wchar_t pendingTemporary[32768];
 std::atomic<bool> pendingSet{false};
 
-// Ctrl-C, Ctrl-Break, a closed console window, a log-off: the temporary goes,
-// then Windows ends the program as it would have.
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
+// The console's output mode before colour sequences were switched on, given
+// back at the end; and whether colour sequences are on their way.
+DWORD savedOutputMode = 0;
+std::atomic<bool> outputModeChanged{false};
+std::atomic<bool> coloursOnTheWay{false};
+
+void GiveBackOutputMode() {
+    if (outputModeChanged.exchange(false)) SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), savedOutputMode);
+}
+
+// Ctrl-C, Ctrl-Break, a closed console window, a log-off: the temporary goes
+// and the console gets its colours and mode back, then Windows ends the
+// program as it would have.
 BOOL WINAPI RemoveTemporaryOnControl(DWORD) {
     if (pendingSet.load()) DeleteFileW(pendingTemporary);
+    if (coloursOnTheWay.load()) {
+        DWORD written = 0;
+        WriteConsoleA(GetStdHandle(STD_OUTPUT_HANDLE), "\x1b[0m", 4, &written, nullptr);
+    }
+    GiveBackOutputMode();
     return FALSE;
 }
 
@@ -150,6 +170,23 @@ bool os::StandardOutputIsTerminal() {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
+
+// Colour sequences need the console's virtual-terminal mode: switched on for
+// the run where it is off; a console that refuses it shows no colours.
+bool os::EnableTerminalColours() {
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(output, &mode) == 0) return false;
+    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
+    if (SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) return false;
+    savedOutputMode = mode;
+    outputModeChanged = true;
+    return true;
+}
+
+void os::RestoreTerminalColours() { GiveBackOutputMode(); }
+
+void os::MarkColoursOnTheWay(bool onTheWay) { coloursOnTheWay = onTheWay; }
 
 bool os::StandardErrorIsTerminal() {
     DWORD mode = 0;

@@ -125,12 +125,12 @@ struct RunResult {
     bool converted;
 };
 
-RunResult Export(const std::string& path, const std::string& prefix, Reading reading = Reading::Lines) {
+RunResult Export(const std::string& path, const std::string& prefix) {
     CountKeyWaits waits;
     CaptureStdout out;
     CaptureStream errors(std::cerr);
     Destination destination(prefix);
-    bool converted = ExportGradient(path.c_str(), destination, reading);
+    bool converted = ExportGradient(path.c_str(), destination, RunSettings());
     return {out.Text(), errors.Text(), waits.Waits(), converted};
 }
 

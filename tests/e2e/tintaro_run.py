@@ -183,7 +183,7 @@ class TerminalRun:
     terminal's session, as in a terminal opened for it; with job "foreground"
     or "background" it is such a job of a shell-like leader."""
 
-    def __init__(self, args, argv0, cwd, stdin, preexec_fn=None, stdout="terminal", job=None, stderr="pipe"):
+    def __init__(self, args, argv0, cwd, stdin, preexec_fn=None, stdout="terminal", job=None, stderr="pipe", env=None):
         self.master, self.slave = os.openpty()
         self.terminal = os.ttyname(self.slave)
         self.settings_before = termios.tcgetattr(self.slave)
@@ -210,7 +210,7 @@ class TerminalRun:
         self.stderr_mode = stderr
         self.proc = subprocess.Popen(
             command, executable=executable, cwd=cwd, stdin=stdin_read, stdout=out,
-            stderr=self.slave if stderr == "terminal" else subprocess.PIPE,
+            stderr=self.slave if stderr == "terminal" else subprocess.PIPE, env=env,
             start_new_session=True, preexec_fn=take_terminal, pass_fds=pass_fds)
         self.pid = self.proc.pid
         if job:
@@ -244,6 +244,16 @@ class TerminalRun:
                 if not chunk:
                     raise AssertionError("output ended at %r, expected %r" % (self.shown(), expected))
                 self.out += chunk
+
+    def read_available(self):
+        """Reads what standard output (a pipe or the terminal) holds now; gives all shown so far."""
+        source = self.master if self.stdout_mode == "terminal" else self.proc.stdout.fileno()
+        while select.select([source], [], [], 0)[0]:
+            chunk = os.read(source, 65536)
+            if not chunk:
+                break
+            self.out += chunk
+        return self.shown()
 
     def shown(self):
         return self.out.replace(b"\r\n", b"\n") if self.stdout_mode == "terminal" else self.out

@@ -148,7 +148,10 @@ void os::WaitForConsoleKey() {
     int key = _getch();
     constexpr int kControlC = 3;
     constexpr UINT kControlCExit = 0xC000013A;  // STATUS_CONTROL_C_EXIT
-    if (key == kControlC) ExitProcess(kControlCExit);
+    if (key == kControlC) {
+        GiveBackOutputMode();
+        ExitProcess(kControlCExit);
+    }
     if (key == 0x00 || key == 0xE0) _getch();
 }
 

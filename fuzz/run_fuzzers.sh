@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the three fuzz targets side by side for a bounded time; exits non-zero
+# Runs the four fuzz targets side by side for a bounded time; exits non-zero
 # on any finding.
 #
 #   fuzz/run_fuzzers.sh BUILD_DIR SECONDS [libFuzzer options...]

@@ -1,0 +1,38 @@
+// Runs the program under valgrind memcheck with the argv[0] it was given,
+// each run's log in a file of its own.
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    setenv("TINTARO_MEMCHECK_ARGV0", argc > 0 ? argv[0] : "", 1);
+    setenv("LD_PRELOAD", KEEP_ARGV0, 1);
+    /* The log gets a high descriptor of its own: with a closed standard
+       output, --log-file would take descriptor 1 and receive the console. */
+    char path[4096], logFd[32];
+    snprintf(path, sizeof path, "%s/%d.log", LOGS, (int)getpid());
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int high = fd < 0 ? -1 : fcntl(fd, F_DUPFD, 200);
+    if (high < 0) {
+        perror(path);
+        return 127;
+    }
+    close(fd);
+    snprintf(logFd, sizeof logFd, "--log-fd=%d", high);
+    char** args = calloc((size_t)argc + 16, sizeof *args);
+    int n = 0;
+    args[n++] = "valgrind";
+    args[n++] = "--tool=memcheck";
+    args[n++] = "--error-exitcode=97";
+    args[n++] = "--leak-check=full";
+    args[n++] = "--show-leak-kinds=all";
+    args[n++] = "--errors-for-leak-kinds=all";
+    args[n++] = "--track-origins=yes";
+    args[n++] = logFd;
+    args[n++] = PROGRAM;
+    for (int i = 1; i < argc; ++i) args[n++] = argv[i];
+    execvp("valgrind", args);
+    perror("valgrind");
+    return 127;
+}

@@ -7,9 +7,13 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <iostream>
 #include <iterator>
+#include <streambuf>
 #include <string>
 
 #include "platform.h"
@@ -38,6 +42,95 @@ std::wstring WidePath(const std::string& path) {
 }
 
 std::string Utf8FromWide(std::wstring_view text) { return Utf8FromUtf16(std::u16string(text.begin(), text.end())); }
+
+// How many bytes at the end of the text begin a character whose other bytes
+// are still to come.
+std::size_t UnfinishedCharacter(std::string_view text) {
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        auto byte = static_cast<unsigned char>(text[text.size() - back]);
+        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+        std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+bool WriteToConsole(HANDLE console, std::wstring_view text) {
+    constexpr std::size_t kPiece = 8192;  // what every console takes in one call
+    while (!text.empty()) {
+        std::size_t size = std::min(text.size(), kPiece);
+        if (size < text.size() && IS_HIGH_SURROGATE(text[size - 1])) --size;  // a pair stays whole
+        DWORD written = 0;
+        if (WriteConsoleW(console, text.data(), static_cast<DWORD>(size), &written, nullptr) == 0 || written == 0) {
+            return false;
+        }
+        text.remove_prefix(std::min<std::size_t>(written, text.size()));
+    }
+    return true;
+}
+
+// The program writes UTF-8; a console shows bytes in its own code page (437,
+// 852, ...), so text bound for a console goes to it as UTF-16 instead, with
+// CR LF line ends as the C library's text mode writes them. Each piece goes
+// out as it comes, as it did through the C library's unbuffered console
+// stream; only a character split between two pieces waits for its last bytes.
+class ConsoleOutput : public std::streambuf {
+public:
+    explicit ConsoleOutput(HANDLE console) : console_(console) { setp(bytes_, bytes_ + sizeof bytes_); }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (sync() != 0) return traits_type::eof();
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+        return c;
+    }
+
+    std::streamsize xsputn(const char* text, std::streamsize size) override {
+        std::streamsize put = std::streambuf::xsputn(text, size);
+        return sync() == 0 ? put : 0;
+    }
+
+    int sync() override {
+        std::string_view pending(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        std::size_t held = UnfinishedCharacter(pending);
+        std::u16string units = Utf16FromUtf8(pending.substr(0, pending.size() - held));
+        std::wstring text;
+        text.reserve(units.size() + units.size() / 16);
+        for (char16_t unit : units) {
+            if (unit == u'\n') text += L'\r';
+            text += static_cast<wchar_t>(unit);
+        }
+        bool written = WriteToConsole(console_, text);
+        std::memmove(bytes_, pptr() - held, held);
+        setp(bytes_, bytes_ + sizeof bytes_);
+        pbump(static_cast<int>(held));
+        return written ? 0 : -1;
+    }
+
+private:
+    HANDLE console_;
+    char bytes_[4096];
+};
+
+void ShowOnConsole(std::ostream& stream, DWORD handle) {
+    HANDLE console = GetStdHandle(handle);
+    DWORD mode = 0;
+    // Never freed: the streams are flushed once more after every destructor.
+    if (GetConsoleMode(console, &mode) != 0) stream.rdbuf(new ConsoleOutput(console));
+}
+
+// Set up before any other part of the program starts, as the console layer
+// takes the stream buffers it finds then for the process's own.
+struct ConsoleStreams {
+    std::ios_base::Init streamsMade;  // std::cout and std::cerr exist from here on
+    ConsoleStreams() {
+        ShowOnConsole(std::cout, STD_OUTPUT_HANDLE);
+        ShowOnConsole(std::cerr, STD_ERROR_HANDLE);
+    }
+};
+__attribute__((init_priority(101))) ConsoleStreams consoleStreams;
 
 // The temporary being written, for the console-control handler, which runs
 // on a thread of its own: the name is complete before the flag is set.
@@ -98,6 +191,18 @@ int CreateTemporaryBeside(const std::wstring& target, std::wstring& temporary) {
 void RemoveTemporary(const std::wstring& temporary) {
     DeleteFileW(temporary.c_str());
     pendingSet = false;
+}
+
+// Which file the handle leads to: its volume and its number there.
+bool FileIdentity(HANDLE file, FILE_ID_INFO& id) {
+    if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id) != 0) return true;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(file, &info) == 0) return false;
+    id = FILE_ID_INFO{};
+    id.VolumeSerialNumber = info.dwVolumeSerialNumber;
+    const DWORD index[] = {info.nFileIndexLow, info.nFileIndexHigh};
+    std::memcpy(&id.FileId, index, sizeof index);
+    return true;
 }
 
 // What went wrong in a Windows call, as the portable error it is, so that a
@@ -196,14 +301,16 @@ bool os::StandardErrorIsTerminal() {
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
-// One console, or one file (2>&1): the same volume and file index.
+// One console, or one file (2>&1): the same volume and file number. The
+// 128-bit number needs no access right on the handle (Wine's standard
+// handles refuse GetFileInformationByHandle); the older index serves file
+// systems without it.
 bool os::StandardStreamsShared() {
     if (StandardOutputIsTerminal() && StandardErrorIsTerminal()) return true;
-    BY_HANDLE_FILE_INFORMATION out{}, error{};
-    return GetFileInformationByHandle(GetStdHandle(STD_OUTPUT_HANDLE), &out) != 0 &&
-           GetFileInformationByHandle(GetStdHandle(STD_ERROR_HANDLE), &error) != 0 &&
-           out.dwVolumeSerialNumber == error.dwVolumeSerialNumber && out.nFileIndexHigh == error.nFileIndexHigh &&
-           out.nFileIndexLow == error.nFileIndexLow;
+    FILE_ID_INFO out{}, error{};
+    return FileIdentity(GetStdHandle(STD_OUTPUT_HANDLE), out) && FileIdentity(GetStdHandle(STD_ERROR_HANDLE), error) &&
+           out.VolumeSerialNumber == error.VolumeSerialNumber &&
+           std::memcmp(&out.FileId, &error.FileId, sizeof out.FileId) == 0;
 }
 
 bool IsFolder(const std::string& path) {
@@ -230,6 +337,10 @@ std::error_code OutputFolder::Write(const std::string& name, const std::string& 
     if (name.empty() || name.find_first_of("\\/") != std::string::npos) {
         return std::make_error_code(std::errc::invalid_argument);
     }
+    // Windows' limit for one name, in UTF-16 units; Wine would cut a longer
+    // name short instead of refusing it.
+    constexpr std::size_t kLongestName = 255;
+    if (WidePath(name).size() > kLongestName) return std::make_error_code(std::errc::filename_too_long);
     const std::wstring target = WidePath(folder_ + name);
     DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

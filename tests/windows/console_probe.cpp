@@ -13,6 +13,10 @@
 //   --ctrl-c PATTERN  sends Ctrl-C to the console as soon as a file matching
 //                     PATTERN exists (FindFirstFileW)
 //   --ctrl-break      the same with Ctrl-Break
+//   --alone           the probe leaves the console once the program is
+//                     started, so that the console holds the program alone,
+//                     as one opened for a program started from Explorer; the
+//                     probe's handles still read it
 //
 // REPORT gets UTF-8 lines: "exit HEX" (the program's exit code), "keys-left N"
 // (queued key presses nobody read), "event ok", "event failed ERROR" or
@@ -35,8 +39,10 @@ std::string Utf8(const std::wstring& text) {
     return out;
 }
 
-// The command line of the program, each argument quoted as CommandLineToArgvW reads it.
+// The command line of the program, each argument that needs it quoted as
+// CommandLineToArgvW reads it (cmd /c takes the plain ones as they are).
 std::wstring Quoted(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
     std::wstring out = L"\"";
     std::size_t backslashes = 0;
     for (wchar_t c : argument) {
@@ -103,12 +109,15 @@ int wmain(int argc, wchar_t* argv[]) {
     if (argc < 4) return 2;
     std::wstring stdoutKind = L"console", pattern;
     DWORD event = CTRL_C_EVENT;
+    bool alone = false;
     std::vector<std::wstring> keys;
     int first = 2;
     for (; first < argc && std::wstring(argv[first]) != L"--"; ++first) {
         std::wstring option = argv[first];
         if (first + 1 >= argc) return 2;
-        if (option == L"--stdout") {
+        if (option == L"--alone") {
+            alone = true;
+        } else if (option == L"--stdout") {
             stdoutKind = argv[++first];
         } else if (option == L"--key") {
             keys.push_back(argv[++first]);
@@ -151,8 +160,13 @@ int wmain(int argc, wchar_t* argv[]) {
     startup.hStdOutput = output;
     startup.hStdError = screen;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    DWORD flags = alone ? CREATE_SUSPENDED : 0;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, &process)) {
         return 4;
+    }
+    if (alone) {
+        FreeConsole();
+        ResumeThread(process.hThread);
     }
     SetConsoleCtrlHandler(Ignore, TRUE);
     HANDLE drainer = nullptr;

@@ -12,11 +12,15 @@ folder of some runs: both builds keep them, read-only, with ERROR nr. 4. For
 attributes on the element lines, self-closing stops, comments inside the
 block, gradients outside it and in groups, svg: prefixes, internal entities,
 UTF-16, Latin-1 or US-ASCII, a byte-order mark), some of them not well-formed,
-and runs them with --xml in both modes. Fails on any difference in the
-console text (CR removed; ERROR nr. 4 compared by file name), in the set of
-file names, in a file's bytes (CR removed), when a Windows file has a line end
-that is not CR LF, and when a read-only file was changed or is read-only no
-more.
+and runs them with --xml in both modes. Batches of its own go beside them:
+drawings with the same ids into one folder (other colours, the same bytes,
+ids that differ in case), every numbered error and several in one run, and
+the option forms, usage errors among them. Fails on any difference in the
+console text or standard error (CR removed; the files that cannot be written
+compared by file name), in the exit status, in the set of file names, in a
+file's bytes (CR removed), when a Windows line end is not CR LF, when a run's
+report does not hold together (check_run_report), and when a read-only file
+was changed or is read-only no more.
 
     parity.py --wine WINE --exe tintaro.exe --posix tintaro [--work DIR]
 
@@ -38,10 +42,15 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))  # tintaro_testing, which all suites share
-from tintaro_testing import ERROR_1, ERROR_4, ERROR_5, files_in, line_drawing, run_captured  # noqa: E402
+from tintaro_testing import (ERROR_1, ERROR_4, ERROR_5, check_run_report, created, files_in, fixture,  # noqa: E402
+                             line_drawing, read_bytes, reported, run_captured)
 
-# ERROR nr. 4 with the file name tried, its folder part apart.
+# ERROR nr. 4 with the file name tried, its folder part apart; the same on
+# standard error, where a line holds no separator after the file's.
 ERROR_4_PATH = re.compile(b"(" + re.escape(ERROR_4) + rb")(.*?\.ggr)")
+CANNOT_WRITE_FOLDER = re.compile(rb"(: cannot write ).*[\\/]")
+# A name the run took further because it had written it already.
+TAKEN_FURTHER = re.compile(r"-\d+\.ggr$")
 
 # ---------------------------------------------------------------- names
 
@@ -554,13 +563,15 @@ def xml_drawing(rng, items, layout, fault=False):
 
 
 class Case:
-    def __init__(self, label, names, inputs, args=(), typed=None, blocked=(), expect=(), kept=None):
+    def __init__(self, label, names, inputs, args=(), typed=None, blocked=(), expect=(), kept=None, folders=()):
         self.label = label
-        self.names = {name.decode("utf-8") for name in names.keys.values()}  # the file names its ids may give
+        # The file names its ids may give (Names, or the names themselves).
+        self.names = names if isinstance(names, set) else {name.decode("utf-8") for name in names.keys.values()}
         self.inputs = inputs  # file name (str) -> bytes, in the current folder
         self.args = list(args)
         self.typed = typed
         self.blocked = list(blocked)  # folders in the program folder
+        self.folders = list(folders)  # folders in the current folder, whose files are compared too
         self.expect = list(expect)  # texts the Linux console must hold
         self.kept = dict(kept or {})  # read-only files (name -> bytes) in the folder the run writes into
         self.xml = "--xml" in self.args
@@ -678,6 +689,75 @@ def broken_cases(rng):
                  expect=[error])]
 
 
+RED = b"stop-color:#ff0000;stop-opacity:1"
+BLUE = b"stop-color:#0000ff;stop-opacity:1"
+NO_DEFS = b"<svg\n   id=\"a\">\n</svg>\n"
+NO_GRADIENTS = (b"<defs\n   id=\"d\">\n<radialGradient\n   id=\"r\">\n<stop\n   offset=\"0\" />\n</radialGradient>\n"
+                b"</defs>\n")
+NO_ID = b"<defs\n>\n<linearGradient\n   x1=\"0\">\n<stop\n   offset=\"0\" />\n</linearGradient>\n</defs>\n"
+NOT_XML = b"<svg>\n<defs></g></svg>\n"
+USAGE = b"\nTry 'tintaro --help'.\n"
+
+
+def batch_cases():
+    """Runs whose outcome is known: the names a run gives (the same ids in
+    several drawings into one folder), every numbered error's line and exit
+    status, several failures in one run, and the option forms."""
+    fade_band = read_bytes(fixture("fade_band.svg"))
+    red_blue = {"red.svg": line_drawing([b"g", b"shared"], style=RED), "blue.svg": line_drawing([b"g"], style=BLUE),
+                "red again.svg": line_drawing([b"g", b"shared"], style=RED), "upper.svg": line_drawing([b"A"]),
+                "lower.svg": line_drawing([b"a"])}
+    errors = {"fade_band.svg": fade_band, "no_defs.svg": NO_DEFS, "no_gradients.svg": NO_GRADIENTS,
+              "one_line.svg": read_bytes(fixture("one_line.svg")), "no_id.svg": NO_ID, "broken.svg": NOT_XML,
+              "long.svg": line_drawing([b"x" * 300]), "-q.svg": line_drawing([b"q"])}
+    fade_band_names = {"fade.ggr", "band.ggr"}
+    no_block = b"no definitions block in the editor's layout"
+    cases = [
+        # (label, inputs, arguments, file names, folders in the current folder, what the Linux build must say)
+        ("same ids, other colours, one folder", red_blue, ["-o", "out", "red.svg", "blue.svg"],
+         {"g.ggr", "g-2.ggr", "shared.ggr"}, ["out"], [created(b"g", b"g-2.ggr")]),
+        ("same ids, same bytes", red_blue, ["-o", "out", "red.svg", "red again.svg", "blue.svg", "red.svg"],
+         {"g.ggr", "g-2.ggr", "shared.ggr"}, ["out"], [created(b"g") + created(b"shared")]),
+        ("ids that differ in case", red_blue, ["upper.svg", "lower.svg"], {"A.ggr", "a-2.ggr"}, [],
+         [created(b"a", b"a-2.ggr")]),
+        ("error 1: no such file", errors, ["missing.svg"], set(), [], [b"tintaro: missing.svg: cannot open"]),
+        ("error 1: a folder", errors, ["sub"], set(), ["sub"], [b"tintaro: sub: cannot open"]),
+        ("error 2", errors, ["no_defs.svg"], set(), [], [reported("no_defs.svg", no_block)]),
+        ("error 2, --xml would read it", errors, ["one_line.svg"], set(), [],
+         [b"; --xml reads 2 gradients from it\n"]),
+        ("error 3", errors, ["no_gradients.svg"], set(), [], [b"no linear gradient with stops\n"]),
+        ("error 4: a folder in the way", errors, ["fade_band.svg"], fade_band_names, [], [b": Is a directory\n"]),
+        ("error 4: a name too long", errors, ["long.svg"], set(), [], [b": File name too long\n"]),
+        ("error 5", errors, ["--xml", "broken.svg"], set(), [], [b"broken.svg: not well-formed XML at line 2"]),
+        ("error 7", errors, ["-o", "nowhere", "fade_band.svg"], set(), [], [reported("nowhere", b"no such folder")]),
+        ("a gradient without an id: a warning", errors, ["no_id.svg"], set(), [], [b"no_id.svg: warning: "]),
+        ("several failures in one run", errors,
+         ["missing.svg", "no_defs.svg", "fade_band.svg", "sub", "no_gradients.svg", "--xml", "broken.svg"],
+         fade_band_names, ["sub"], [b"cannot open the file\ntintaro: no_defs.svg: "]),
+        ("--output=DIR", errors, ["--output=out", "fade_band.svg"], fade_band_names, ["out"], []),
+        ("-oDIR", errors, ["-oout", "fade_band.svg"], fade_band_names, ["out"], []),
+        ("--out=DIR, a start of the name", errors, ["fade_band.svg", "--out=out"], fade_band_names, ["out"], []),
+        ("--: every later argument a file", errors, ["-o", "out", "--", "--xml", "-q.svg"], {"q.ggr"}, ["out"],
+         [b"tintaro: --xml: cannot open"]),
+        ("a file named like an option", errors, ["-q.svg"], {"q.ggr"}, [], []),
+        ("--help after files", errors, ["fade_band.svg", "--help"], set(), [], [b"  -o, --output=DIR\n"]),
+        ("--help before a wrong option", errors, ["--help", "--nope"], set(), [], [b"  -o, --output=DIR\n"]),
+        ("--version", errors, ["missing.svg", "--version"], set(), [], [b"tintaro "]),
+        ("an unknown long option", errors, ["fade_band.svg", "--nope"], set(), [],
+         [b"tintaro: unknown option '--nope'" + USAGE]),
+        ("an unknown short option", errors, ["-x", "fade_band.svg"], set(), [], [b"unknown option '-x'" + USAGE]),
+        ("a value for an option without one", errors, ["--xml=1", "fade_band.svg"], set(), [], [USAGE]),
+        ("-o without a folder", errors, ["fade_band.svg", "-o"], set(), [],
+         [b"tintaro: option '--output' needs a folder" + USAGE]),
+        ("--output without a folder", errors, ["--output"], set(), [], [b"needs a folder" + USAGE]),
+    ]
+    out = []
+    for label, inputs, args, names, folders, expect in cases:
+        blocked = ["fade.ggr"] if label == "error 4: a folder in the way" else []
+        out.append(Case(label, names, inputs, args, blocked=blocked, expect=expect, folders=folders))
+    return out
+
+
 def prepare(folder, program, case):
     program_dir = folder / "program"
     work_dir = folder / "work"
@@ -692,6 +772,8 @@ def prepare(folder, program, case):
         (work_dir / name).write_bytes(data)
     for name in case.blocked:
         (program_dir / name).mkdir()
+    for name in case.folders:
+        (work_dir / name).mkdir()
     # The interactive mode writes into the current folder.
     for name, data in case.kept.items():
         kept = (work_dir if case.typed is not None else program_dir) / name
@@ -707,14 +789,16 @@ def outcome(root, label, program, prefix, case):
     seconds = time.monotonic() - started
     skip = {target.name} | set(case.blocked)
     kept_dir = work_dir if case.typed is not None else program_dir
+    folders = {name: files_in(work_dir / name) for name in case.folders}
     return {
+        "folders": folders,
         "writable": sorted(name for name in case.kept
                            if (kept_dir / name).exists() and (kept_dir / name).stat().st_mode & 0o222),
         "code": result.returncode,
         "stdout": result.stdout,
         "stderr": result.stderr,
         "beside": files_in(program_dir, skip),
-        "current": files_in(work_dir, set(case.inputs)),
+        "current": files_in(work_dir, set(case.inputs) | set(case.folders)),
         "seconds": seconds,
     }
 
@@ -730,27 +814,43 @@ def comparable_console(stdout):
     return ERROR_4_PATH.sub(by_file_name, without_cr(stdout))
 
 
+def comparable_errors(stderr):
+    return b"".join(CANNOT_WRITE_FOLDER.sub(rb"\1", line) for line in without_cr(stderr).splitlines(True))
+
+
+def report_faults(build, result):
+    try:
+        check_run_report(without_cr(result["stdout"]), without_cr(result["stderr"]), result["code"])
+        return []
+    except AssertionError as fault:
+        return ["%s: %s" % (build, fault)]
+
+
 def differences(case, win, posix):
     found = []
-    if win["code"] != 0 or posix["code"] != 0:
+    if win["code"] != posix["code"]:
         # The program always prints: exit code 1 and no output is Wine failing
         # to start it, which address randomization causes (run Wine through
         # setarch -R, as .ci/windows does).
-        failed_start = win["code"] == 1 and not win["stdout"]
+        failed_start = win["code"] == 1 and not win["stdout"] and not win["stderr"]
         note = " (exit code 1 and no output: Wine failed to start it)" if failed_start else ""
         found.append("exit codes: Windows %d, Linux %d%s" % (win["code"], posix["code"], note))
-    if win["stderr"] or posix["stderr"]:
-        found.append("standard error: Windows %r, Linux %r" % (win["stderr"][:300], posix["stderr"][:300]))
-    if b"\n" in win["stdout"].replace(b"\r\n", b""):
-        found.append("a Windows console line ends without CR LF")
+    found += report_faults("Windows", win) + report_faults("Linux", posix)
+    for stream, what in (("stdout", "console"), ("stderr", "standard error")):
+        if b"\n" in win[stream].replace(b"\r\n", b""):
+            found.append("a Windows %s line ends without CR LF" % what)
+    if comparable_errors(win["stderr"]) != comparable_errors(posix["stderr"]):
+        found.append("standard error:\n  Windows %r\n  Linux   %r"
+                     % (comparable_errors(win["stderr"])[-600:], comparable_errors(posix["stderr"])[-600:]))
     if comparable_console(win["stdout"]) != comparable_console(posix["stdout"]):
         found.append("console text:\n  Windows %r\n  Linux   %r"
                      % (comparable_console(win["stdout"])[-600:], comparable_console(posix["stdout"])[-600:]))
-    for folder in ("beside", "current"):
-        win_files, posix_files = win[folder], posix[folder]
+    places = [("beside", win["beside"], posix["beside"]), ("current", win["current"], posix["current"])]
+    places += [("in " + name, win["folders"][name], posix["folders"][name]) for name in case.folders]
+    for folder, win_files, posix_files in places:
         if set(win_files) != set(posix_files):
-            found.append("%s the program, file names: only Windows %s, only Linux %s" % (
-                "beside" if folder == "beside" else "in the current folder of",
+            found.append("%s, file names: only Windows %s, only Linux %s" % (
+                {"beside": "beside the program", "current": "in the current folder"}.get(folder, folder),
                 sorted(set(win_files) - set(posix_files)), sorted(set(posix_files) - set(win_files))))
         for name in sorted(set(win_files) & set(posix_files)):
             data = win_files[name]
@@ -766,11 +866,12 @@ def differences(case, win, posix):
         if result["writable"]:
             found.append("%s left %s read-only no more" % (build, result["writable"]))
     for text in case.expect:
-        if text not in comparable_console(posix["stdout"]):
-            found.append("the Linux console lacks %r" % text)
-    written = set(posix["beside"]) | set(posix["current"])
-    if not written <= case.names:
-        found.append("file names the rules do not give: %s" % sorted(written - case.names))
+        if text not in comparable_console(posix["stdout"]) and text not in posix["stderr"]:
+            found.append("the Linux console and standard error lack %r" % text)
+    written = set(posix["beside"]) | set(posix["current"]) | {n for files in posix["folders"].values() for n in files}
+    given = {name for name in written if name in case.names or TAKEN_FURTHER.sub(".ggr", name) in case.names}
+    if written != given:
+        found.append("file names the rules do not give: %s" % sorted(written - given))
     return found
 
 
@@ -801,6 +902,8 @@ def main():
     cases += [xml_argument_case(rng, n) for n in range(options.xml_runs)]
     cases += [xml_interactive_case(rng, n) for n in range(options.xml_interactive)]
     cases += broken_cases(rng)
+    batches = batch_cases()
+    cases += batches
 
     if options.work:
         shutil.rmtree(options.work, ignore_errors=True)
@@ -842,8 +945,8 @@ def main():
     print("parity, --xml: %d drawings in %d layouts, in %d argument-mode and %d interactive runs: "
           "%d times ERROR nr. 5, %d files written" % (
               xml_drawings, len(LAYOUTS), options.xml_runs + 1, options.xml_interactive + 1, xml_faults, xml_files))
-    print("parity: %d read-only files in the way of %d runs, %d typed paths with a 0x1A" % (
-        kept_files, kept_runs, typed_1a))
+    print("parity: %d read-only files in the way of %d runs, %d typed paths with a 0x1A, %d batches and option forms"
+          % (kept_files, kept_runs, typed_1a, len(batches)))
     print("parity: %d drawings in %d argument-mode runs, %d interactive runs, seed %d: %s in %.1f s "
           "(%d jobs; Wine runs %.2f s median, %.2f s longest: %s)" % (
               drawings, line_runs, interactive, options.seed,

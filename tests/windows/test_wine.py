@@ -22,7 +22,8 @@ import unittest
 from pathlib import Path
 
 from tintaro_testing import (CREATED, ERROR_1, ERROR_2, ERROR_4, ERROR_7, EXAMPLES, GRADIENTS_FILES, GRADIENTS_RUN,
-                             LISTED_ID, STOP_COUNTS_FILES, fixture, files_in, line_drawing, read_bytes, run_captured)
+                             LISTED_ID, STOP_COUNTS_FILES, TIMEOUT, cannot_open, check_run_report, fixture, files_in,
+                             line_drawing, read_bytes, reported, run_captured)
 
 WINE = shlex.split(os.environ["TINTARO_WINE"])
 EXE = Path(os.environ["TINTARO_EXE"])
@@ -33,6 +34,13 @@ STATUS_CONTROL_C_EXIT = 0xC000013A
 
 def crlf(data):
     return data.replace(b"\n", b"\r\n")
+
+
+def lf(data):
+    """The Linux build's bytes, where every line end is CR LF."""
+    if b"\n" in data.replace(b"\r\n", b""):
+        raise AssertionError("a line end that is not CR LF: %r" % data[-300:])
+    return data.replace(b"\r\n", b"\n")
 
 
 GRADIENTS_FILES_CRLF = {name: crlf(data) for name, data in GRADIENTS_FILES.items()}
@@ -95,10 +103,12 @@ class WineTestCase(unittest.TestCase):
         self.addCleanup(shutil.rmtree, root)
         return Layout(root, program, inputs or {}, program_folder)
 
-    def run_exe(self, layout, args, typed=None):
+    def run_exe(self, layout, args, typed=None, status=0, errors=b""):
+        """A run whose report holds together (both streams in CR LF lines),
+        with that exit status and that standard error (LF line ends)."""
         result = layout.run(WINE, args, typed)
-        self.assertEqual(result.returncode, 0)
-        self.assertEqual(result.stderr, b"")
+        check_run_report(lf(result.stdout), lf(result.stderr), result.returncode)
+        self.assertEqual((result.returncode, lf(result.stderr)), (status, errors))
         self.assertNoTemporaries(layout)
         return result
 
@@ -107,12 +117,14 @@ class WineTestCase(unittest.TestCase):
                 for name in folders + files if name.startswith(".tintaro-")]
         self.assertEqual(left, [], "temporaries left behind")
 
-    def run_on_console(self, layout, options, args):
-        """The program on a console through console_probe.exe: its report as
-        exit code, key presses left unread, the event sent, the bytes from a
-        pipe and the rows of the console."""
+    def run_on_console(self, layout, options, args, before=()):
+        """The program on a console through console_probe.exe, started by the
+        programs before (cmd /c) if any: its report as exit code, key presses
+        left unread, the event sent, the bytes from a pipe and the rows of
+        the console."""
         report = layout.program_dir.parent / "report.txt"
-        command = WINE + [PROBE, windows_path(report)] + options + ["--", windows_path(layout.program)] + args
+        command = (WINE + [PROBE, windows_path(report)] + options + ["--"] + list(before)
+                   + [windows_path(layout.program)] + args)
         self.assertEqual(on_terminal(command, layout.work_dir), 0, "console_probe.exe failed")
         self.assertNoTemporaries(layout)
         lines = report.read_bytes().split(b"\n")
@@ -120,12 +132,15 @@ class WineTestCase(unittest.TestCase):
         while lines and lines[0] != b"screen":
             key, _, value = lines.pop(0).partition(b" ")
             fields[key.decode()] = value
+        rows = [line.decode("utf-8") for line in lines[1:]]
+        while rows and not rows[-1]:  # up to the last row written
+            rows.pop()
         return {
             "exit": int(fields["exit"], 16),
             "keys left": int(fields["keys-left"]),
             "event": fields.get("event", b"").decode(),
             "pipe": bytes.fromhex(fields.get("pipe", b"").decode()),
-            "screen": [line.decode("utf-8") for line in lines[1:-1]],
+            "screen": rows,
         }
 
 
@@ -144,7 +159,7 @@ class ArgumentMode(WineTestCase):
                 beside, current = layout.written()
                 self.assertEqual(current, {"fade_band.svg": svg})
                 self.assertEqual(beside, GRADIENTS_FILES_CRLF)
-                self.assertEqual(result.stdout, crlf(GRADIENTS_RUN))
+                self.assertEqual(result.stdout, crlf(GRADIENTS_RUN + b"\n"))
 
     def test_existing_files_are_replaced_whole(self):
         layout = self.layout(inputs={"fade_band.svg": read_bytes(fixture("fade_band.svg"))})
@@ -160,11 +175,20 @@ class ArgumentMode(WineTestCase):
         fade = layout.program_dir / "fade.ggr"
         fade.write_bytes(b"keep\r\n")
         fade.chmod(0o444)  # the read-only attribute under Wine
-        result = self.run_exe(layout, ["fade_band.svg"])
+        why = b"cannot write " + windows_path(fade).encode() + b": Permission denied"
+        result = self.run_exe(layout, ["fade_band.svg"], status=1, errors=reported("fade_band.svg", why))
         beside, _ = layout.written()
         self.assertEqual(beside, {"fade.ggr": b"keep\r\n", "band.ggr": GRADIENTS_FILES_CRLF["band.ggr"]})
         self.assertIn(ERROR_4 + windows_path(fade).encode() + b"\r\n", result.stdout)
-        self.assertTrue(result.stdout.endswith(CREATED + b"band"))
+        self.assertTrue(result.stdout.endswith(CREATED + b"band\r\n"))
+
+    def test_a_folder_in_the_way_is_named(self):
+        layout = self.layout(inputs={"fade_band.svg": read_bytes(fixture("fade_band.svg"))})
+        fade = layout.program_dir / "fade.ggr"
+        fade.mkdir()
+        why = b"cannot write " + windows_path(fade).encode() + b": Is a directory"
+        self.run_exe(layout, ["fade_band.svg"], status=1, errors=reported("fade_band.svg", why))
+        self.assertEqual(layout.written()[0], {"fade.ggr": "<dir>", "band.ggr": GRADIENTS_FILES_CRLF["band.ggr"]})
 
     def test_segments_span_zero_to_one(self):
         layout = self.layout(inputs={"stop_counts.svg": read_bytes(fixture("stop_counts.svg"))})
@@ -194,13 +218,15 @@ class ArgumentMode(WineTestCase):
         self.assertNotIn(b"\n", svg.rstrip(b"\n"))
         layout = self.layout(inputs={"rysunek ż.svg": svg})
         path = windows_path(layout.work_dir / "rysunek ż.svg")
-        self.assertEqual(self.run_exe(layout, [path]).stdout, ERROR_2)
+        hint = b"no definitions block in the editor's layout; --xml reads 2 gradients from it"
+        result = self.run_exe(layout, [path], status=1, errors=reported(path, hint))
+        self.assertEqual(result.stdout, ERROR_2 + b"\r\n")
         self.assertEqual(layout.written()[0], {})
         result = self.run_exe(layout, [path, "--xml"])
         beside, current = layout.written()
         self.assertEqual(beside, GRADIENTS_FILES_CRLF)
         self.assertEqual(current, {"rysunek ż.svg": svg})
-        self.assertEqual(result.stdout, crlf(GRADIENTS_RUN))
+        self.assertEqual(result.stdout, crlf(GRADIENTS_RUN + b"\n"))
 
 
 class UnicodeNames(WineTestCase):
@@ -239,18 +265,23 @@ class OutputFolder(WineTestCase):
                 result = self.run_exe(layout, ["fade_band.svg", option, arg])
                 self.assertEqual(files_in(folder), GRADIENTS_FILES_CRLF)
                 self.assertEqual(layout.written(), ({}, {"fade_band.svg": svg}))
-                self.assertEqual(result.stdout, crlf(GRADIENTS_RUN))
+                self.assertEqual(result.stdout, crlf(GRADIENTS_RUN + b"\n"))
 
     def test_no_such_folder_is_error_7(self):
         svg = read_bytes(fixture("fade_band.svg"))
-        cases = (("missing, not ASCII", "brak ż 中"), ("a file", "fade_band.svg"), ("nothing after it", None))
-        for label, arg in cases:
+        for label, arg in (("missing, not ASCII", "brak ż 中"), ("a file", "fade_band.svg")):
             with self.subTest(label):
                 layout = self.layout(inputs={"fade_band.svg": svg})
-                args = ["fade_band.svg", "--output"] + ([arg] if arg else [])
-                result = self.run_exe(layout, args)
-                self.assertEqual(result.stdout, ERROR_7 + (arg or "").encode())
+                result = self.run_exe(layout, ["fade_band.svg", "--output", arg], status=1,
+                                      errors=reported(arg, b"no such folder"))
+                self.assertEqual(result.stdout, ERROR_7 + arg.encode() + b"\r\n")
                 self.assertEqual(layout.written(), ({}, {"fade_band.svg": svg}))
+
+    def test_a_missing_folder_is_a_usage_error(self):
+        layout = self.layout(inputs={"fade_band.svg": read_bytes(fixture("fade_band.svg"))})
+        result = self.run_exe(layout, ["fade_band.svg", "--output"], status=2,
+                              errors=b"tintaro: option '--output' needs a folder\nTry 'tintaro --help'.\n")
+        self.assertEqual(result.stdout, b"")
 
 
 class ReadOnlyTargets(WineTestCase):
@@ -264,7 +295,9 @@ class ReadOnlyTargets(WineTestCase):
             (layout.program_dir / (name + ".ggr")).write_bytes(b"keep\r\n")
         for name in kept:
             (layout.program_dir / (name + ".ggr")).chmod(0o444)  # how Wine keeps the attribute
-        result = self.run_exe(layout, ["kept.svg"])
+        errors = b"".join(reported("kept.svg", b"cannot write %s: Permission denied"
+                                   % windows_path(layout.program_dir / (name + ".ggr")).encode()) for name in kept)
+        result = self.run_exe(layout, ["kept.svg"], status=1, errors=errors)
         beside, _ = layout.written()
         self.assertEqual({name: beside[name + ".ggr"] for name in kept}, dict.fromkeys(kept, b"keep\r\n"))
         self.assertNotEqual(beside["fade.ggr"], b"keep\r\n")
@@ -273,7 +306,7 @@ class ReadOnlyTargets(WineTestCase):
             self.assertEqual(stat.S_IMODE(mode) & 0o222, 0, name + ".ggr is no longer read-only")
             error = ERROR_4 + windows_path(layout.program_dir / (name + ".ggr")).encode()
             self.assertIn(error + b"\r\n", result.stdout)
-        self.assertTrue(result.stdout.endswith(CREATED + b"fade"))
+        self.assertTrue(result.stdout.endswith(CREATED + b"fade\r\n"))
 
 
 class TypedPath(WineTestCase):
@@ -283,16 +316,16 @@ class TypedPath(WineTestCase):
         # no file; "a" is what a read that stopped at it would open.
         svg = read_bytes(fixture("fade_band.svg"))
         cases = [
-            ("0x1A inside the word", b"a\x1ab.svg\r\n", ERROR_1, {}),
-            ("0x1A after the name", b"fade_band.svg\x1a\r\n", ERROR_1, {}),
-            ("CR LF ends the word", b"fade_band.svg\r\nrest\r\n", CREATED + b"band", GRADIENTS_FILES_CRLF),
+            ("0x1A inside the word", b"a\x1ab.svg\r\n", ERROR_1, {}, cannot_open(b"a\x1ab.svg")),
+            ("0x1A after the name", b"fade_band.svg\x1a\r\n", ERROR_1, {}, cannot_open(b"fade_band.svg\x1a")),
+            ("CR LF ends the word", b"fade_band.svg\r\nrest\r\n", CREATED + b"band", GRADIENTS_FILES_CRLF, b""),
         ]
-        for label, typed, ending, written in cases:
+        for label, typed, ending, written, errors in cases:
             with self.subTest(label):
                 inputs = {"fade_band.svg": svg, "a": line_drawing([b"cut"])}
                 layout = self.layout(inputs=inputs)
-                result = self.run_exe(layout, [], typed)
-                self.assertTrue(result.stdout.endswith(ending), result.stdout[-200:])
+                result = self.run_exe(layout, [], typed, status=1 if errors else 0, errors=errors)
+                self.assertTrue(result.stdout.endswith(ending + b"\r\n"), result.stdout[-200:])
                 self.assertEqual(layout.written()[1], dict(inputs, **written))
 
 
@@ -300,27 +333,70 @@ class TypedPath(WineTestCase):
 class OnAConsole(WineTestCase):
     """What a console shows, through console_probe.exe on a terminal."""
 
-    def test_keys_are_read_only_where_the_message_can_be_read(self):
+    def test_keys_are_read_only_where_the_console_goes_away(self):
         # Two missing drawings, so two errors that each may wait for a key.
-        # The left arrow gives two codes, which one wait takes; Ctrl-C read
-        # at a wait ends the program as Ctrl-C ends a console program.
-        keys = {"arrow, x, y": ["left", "120", "121"], "x, Ctrl-C, y": ["120", "3", "121"]}
-        watched = {"arrow, x, y": (0, 1), "x, Ctrl-C, y": (STATUS_CONTROL_C_EXIT, 1)}
-        for stdout in ("console", "pipe", "nul", "file"):
-            for label, pressed in keys.items():
-                with self.subTest(stdout=stdout, keys=label):
-                    layout = self.layout()
-                    target = layout.program_dir.parent / "stdout.txt"
-                    options = ["--stdout", "file=" + windows_path(target) if stdout == "file" else stdout]
-                    for key in pressed:
-                        options += ["--key", key]
-                    report = self.run_on_console(layout, options, ["missing.svg", "missing2.svg"])
-                    expected = watched[label] if stdout in ("console", "pipe") else (0, len(pressed))
-                    self.assertEqual((report["exit"], report["keys left"]), expected)
-                    shown = {"console": "".join(report["screen"]).encode(), "pipe": report["pipe"],
-                             "file": target.read_bytes() if stdout == "file" else None}.get(stdout)
-                    if shown is not None:
-                        self.assertEqual(shown, ERROR_1 + ERROR_1)
+        # Only a console that holds the program alone (--alone: the probe
+        # leaves it, as none but the program is on a console opened for it)
+        # goes away with it. The left arrow gives two codes, which one wait
+        # takes; Ctrl-C read at a wait ends the program as Ctrl-C ends a
+        # console program.
+        arrow, keys = ["left", "3", "121"], ["120", "3", "121"]
+        # (case, probe options, program before tintaro.exe, keys, (exit code, keys left))
+        cases = [
+            ("a console of its own", ["--alone"], [], arrow, (STATUS_CONTROL_C_EXIT, 1)),
+            ("a console of its own, a key for each wait", ["--alone"], [], ["120", "121", "122"], (1, 1)),
+            ("cmd /c on a console of its own", ["--alone"], ["cmd", "/c"], keys, (1, 3)),
+            ("a console another program shares", [], [], keys, (1, 3)),
+            ("standard output a pipe", ["--alone", "--stdout", "pipe"], [], keys, (1, 3)),
+            ("standard output NUL", ["--alone", "--stdout", "nul"], [], keys, (1, 3)),
+            ("standard output a file", ["--alone", "--stdout", "file"], [], keys, (1, 3)),
+        ]
+        errors = cannot_open(b"missing.svg") + cannot_open(b"missing2.svg")
+        for label, options, before, pressed, expected in cases:
+            with self.subTest(label):
+                layout = self.layout()
+                target = layout.program_dir.parent / "stdout.txt"
+                options = [("file=" + windows_path(target) if option == "file" else option) for option in options]
+                for key in pressed:
+                    options += ["--key", key]
+                report = self.run_on_console(layout, options, ["missing.svg", "missing2.svg"], before)
+                self.assertEqual((report["exit"], report["keys left"]), expected)
+                screen = "".join(row + "\n" for row in report["screen"]).encode()
+                if "--stdout" not in options:  # one console shows both streams, each message on its own line
+                    self.assertEqual(screen, ERROR_1 + b"\n" + cannot_open(b"missing.svg") + ERROR_1 + b"\n"
+                                     + cannot_open(b"missing2.svg"))
+                    continue
+                self.assertEqual(screen, errors)
+                shown = report["pipe"] if "pipe" in options else target.read_bytes() if "nul" not in options else None
+                if shown is not None:
+                    self.assertEqual(shown, crlf(ERROR_1 + ERROR_1 + b"\n"))
+
+    def test_text_reaches_the_console_as_written(self):
+        # A console shows its own code page's characters for bytes: text
+        # for it goes as UTF-16. The long id crosses the end of the stream's
+        # buffer inside a character; its file name is too long for Windows
+        # (Wine would write it cut short).
+        long_id = "€" * 1400
+        drawing = line_drawing(["złoty".encode(), long_id.encode()])
+        for stdout in ("console", "pipe", "file"):
+            with self.subTest(stdout):
+                layout = self.layout(inputs={"złoto.svg": drawing})
+                target = layout.program_dir.parent / "stdout.txt"
+                options = ["--stdout", "file=" + windows_path(target) if stdout == "file" else stdout]
+                report = self.run_on_console(layout, options, ["brak żółwia.svg", "złoto.svg"])
+                self.assertEqual(report["exit"], 1)
+                self.assertEqual(list(layout.written()[0]), ["złoty.ggr"])
+                screen = report["screen"]
+                self.assertIn("tintaro: brak żółwia.svg: cannot open the file", screen)
+                if stdout == "console":
+                    self.assertIn(LISTED_ID.decode() + "złoty", screen)
+                    self.assertIn(CREATED.decode() + "złoty", screen)
+                    self.assertIn(LISTED_ID.decode() + long_id, "".join(screen))
+                else:
+                    data = report["pipe"] if stdout == "pipe" else target.read_bytes()
+                    self.assertIn(crlf(b"\n" + LISTED_ID + "złoty".encode() + b"\n"), data)
+                    self.assertIn(crlf(b"\n" + CREATED + "złoty".encode() + b"\n"), data)
+                    self.assertIn(crlf(b"\n" + LISTED_ID + long_id.encode() + b"\n"), data)
 
     def test_ids_are_shown_escaped_on_a_console_only(self):
         # No drawing may drive the console that shows its ids; a pipe or a
@@ -343,7 +419,7 @@ class OnAConsole(WineTestCase):
                 else:
                     data = report["pipe"] if stdout == "pipe" else target.read_bytes()
                     self.assertIn(LISTED_ID + gradient_id + b"\r\n", data)
-                    self.assertTrue(data.endswith(CREATED + gradient_id + b" (" + file_name.encode() + b")"))
+                    self.assertTrue(data.endswith(CREATED + gradient_id + b" (" + file_name.encode() + b")\r\n"))
 
     def test_ctrl_c_while_writing_leaves_the_file_as_it_was(self):
         # Sent as soon as the temporary exists: the handler removes it, and
@@ -374,6 +450,23 @@ class OnAConsole(WineTestCase):
                 self.assertEqual(sorted(layout.written()[0]), ["big.ggr"])
 
 
+class SharedStreams(WineTestCase):
+    """Standard output and standard error into one file (2>&1): each message
+    on a line of its own; into two, standard output as it is."""
+
+    def test_both_streams_into_one_file(self):
+        layout = self.layout(inputs={"fade_band.svg": read_bytes(fixture("fade_band.svg"))})
+        log = layout.program_dir.parent / "log"
+        args = WINE + [str(layout.program), "missing.svg", "fade_band.svg"]
+        with open(log, "wb") as f:
+            code = subprocess.run(args, cwd=layout.work_dir, stdin=subprocess.DEVNULL, stdout=f,
+                                  stderr=subprocess.STDOUT, start_new_session=True, timeout=TIMEOUT).returncode
+        self.assertEqual((code, read_bytes(log)),
+                         (1, crlf(ERROR_1 + b"\n" + cannot_open(b"missing.svg") + GRADIENTS_RUN + b"\n")))
+        result = self.run_exe(layout, ["missing.svg", "fade_band.svg"], status=1, errors=cannot_open(b"missing.svg"))
+        self.assertEqual(result.stdout, crlf(ERROR_1 + GRADIENTS_RUN + b"\n"))
+
+
 @unittest.skipUnless(POSIX_BIN, "TINTARO_POSIX_BIN names no Linux build to compare with")
 class ConsoleMatchesPosixBuild(WineTestCase):
     INPUTS = {
@@ -389,6 +482,8 @@ class ConsoleMatchesPosixBuild(WineTestCase):
         ("one stop, short, backwards and undecoded stops", ["stop_counts.svg"], None),
         ("error 1 then a good file", ["missing.svg", "fade_band.svg"], None),
         ("errors 2 and 3", ["no_defs.svg", "no_gradients.svg"], None),
+        ("options: --output=DIR and --", ["--output=.", "--", "fade_band.svg"], None),
+        ("an unknown option", ["fade_band.svg", "--nope"], None),
         ("interactive, files in the current folder", [], b" \t\n fade_band.svg rest\n"),
         ("interactive, input ends at once", [], b""),
     ]
@@ -396,15 +491,11 @@ class ConsoleMatchesPosixBuild(WineTestCase):
     def test_console_and_files_equal_once_cr_is_removed(self):
         for label, args, typed in self.CASES:
             with self.subTest(label):
-                win = self.layout(inputs=self.INPUTS)
-                win_result = self.run_exe(win, args, typed)
                 posix = self.layout(Path(POSIX_BIN), self.INPUTS)
                 posix_result = posix.run([], args, typed)
-                self.assertEqual(posix_result.returncode, 0)
-
-                console = win_result.stdout
-                self.assertNotIn(b"\n", console.replace(b"\r\n", b""), "every console line ends in CR LF")
-                self.assertEqual(console.replace(b"\r", b""), posix_result.stdout)
+                win = self.layout(inputs=self.INPUTS)
+                win_result = self.run_exe(win, args, typed, posix_result.returncode, posix_result.stderr)
+                self.assertEqual(lf(win_result.stdout), posix_result.stdout)
                 win_files = [{n: d.replace(b"\r", b"") for n, d in f.items()} for f in win.written()]
                 self.assertEqual(win_files, list(posix.written()))
 

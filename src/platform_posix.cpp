@@ -395,8 +395,9 @@ void PrepareProcess() {
 // manager's "run in terminal") and writes to that terminal. A terminal the
 // command was typed in stays open, and a file or a pipe keeps the message.
 void os::WaitForConsoleKey() {
-    // Standard output is the terminal of the session this program leads.
-    if (getsid(0) != getpid() || tcgetsid(STDOUT_FILENO) != getpid()) return;
+    // Standard output is the controlling terminal of the session this
+    // program leads (tcgetpgrp answers only for the controlling terminal).
+    if (getsid(0) != getpid() || tcgetpgrp(STDOUT_FILENO) != getpgrp()) return;
     int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return;
     termios saved{};

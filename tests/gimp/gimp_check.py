@@ -65,8 +65,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]
 import drawings  # noqa: E402
 import reference  # noqa: E402
-from tintaro_testing import (CREATED, EXAMPLES, FIXTURES, REPO, TIMEOUT, error_number, files_in,  # noqa: E402
-                             run_captured)
+from tintaro_testing import (CREATED, EXAMPLES, FIXTURES, REPO, SKIPPED, TIMEOUT, error_number,  # noqa: E402
+                             files_in, run_captured)
 
 GIMP = "gimp-console-2.10"
 REAL_ROOT = "/usr/share/gimp/2.0"
@@ -205,6 +205,32 @@ def collect(work, real_count):
     return items + both, {REAL_ROOT: len(reals), INKSCAPE_ROOT: len(inkscape)}
 
 
+def name_line(gradient_id):
+    """What the Name line holds for the id: a line end of the id is a blank there."""
+    return gradient_id.replace(b"\r", b" ").replace(b"\n", b" ")
+
+
+def created_messages(console):
+    """The texts of the created messages. An id may hold line ends: a message
+    runs up to the next one, or to an error or a skipped gradient after it."""
+    messages = []
+    for chunk in console.split(b"\n" + CREATED)[1:]:
+        for end in (b"\n" + error_number(4), SKIPPED):
+            chunk = chunk.split(end)[0]
+        messages.append(chunk)
+    return messages
+
+
+def told_of(message):
+    """The (Name line, file name) pairs a created message may stand for: the
+    id alone, whose file is named after it, or the id and its file in brackets."""
+    pairs = {(name_line(message), message + b".ggr")}
+    if message.endswith(b".ggr)") and b" (" in message:
+        gradient_id, file_name = message[:-1].rsplit(b" (", 1)
+        pairs.add((name_line(gradient_id), file_name))
+    return pairs
+
+
 def run_program(program, item):
     """The program's run on one drawing, in the drawing's folder; None when
     it did not finish in time."""
@@ -235,7 +261,7 @@ def convert(program, items, work, check):
         for error in (error_number(1), error_number(4)):
             if error in result.stdout:
                 check.fail("%s: the program said %r" % (item.label, result.stdout[result.stdout.index(error):][:200]))
-        created = [line[len(CREATED):] for line in result.stdout.split(b"\n") if line.startswith(CREATED)]
+        created = created_messages(result.stdout)
         for name, data in sorted(files_in(item.folder).items()):
             if isinstance(data, bytes):
                 item.files.append(GGRFile(item, os.path.join(item.folder, name), data))
@@ -243,17 +269,14 @@ def convert(program, items, work, check):
                 check.fail("%s: the program left %s, which is no file" % (item.label, name))
         # A message names the id, followed by the file's name in brackets
         # where that is not the id's (earlier builds gave the id alone).
+        told_files = {message: told_of(message) for message in created}
         held = set()
         for f in item.files:
-            if f.name_bytes is None:
-                forms = set()
-            elif os.fsencode(f.base) == f.name_bytes + b".ggr":
-                forms = {f.name_bytes}
-            else:
-                forms = {f.name_bytes, f.name_bytes + b" (" + os.fsencode(f.base) + b")"}
-            if not forms & set(created):
+            key = (f.name_bytes, os.fsencode(f.base))
+            messages = {message for message, pairs in told_files.items() if key in pairs}
+            if f.name_bytes is None or not messages:
                 check.fail("%s: a file with no created message for it: %s" % (item.label, f.base))
-            held |= forms
+            held |= messages
         for message in set(created) - held:
             check.fail("%s: created %r, but no file holds it" % (item.label, message))
         with open(item.path, "rb") as f:
@@ -272,7 +295,7 @@ def convert(program, items, work, check):
             check.fail("%s: the reference has the gradient %r, the program created no file for it"
                        % (item.label, gradient_id))
         if item.compare:
-            item.painted = {gradient_id: reference.Painted(stops) for gradient_id, stops in found.items()}
+            item.painted = {name_line(gradient_id): reference.Painted(stops) for gradient_id, stops in found.items()}
             for f in item.files:
                 if f.name_bytes not in item.painted:
                     check.fail("%s: %s holds a gradient the reference does not know" % (item.label, f.where()))

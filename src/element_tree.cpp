@@ -154,23 +154,29 @@ c_xml& c_xml::operator=(const c_xml& other) {
     return *this;
 }
 
-// Grandchildren that have children of their own are set aside and taken apart
-// one by one, so what is destroyed in place is never more than two levels deep.
-// A gradient with its stops is destroyed in place, with nothing moved.
+// Taken apart from the last child down, without recursing and without
+// allocating, so that it can run while memory is short (as when a build ran
+// out of it). The lists still to go form a chain through the tree itself: an
+// element whose children are being taken apart holds, in their place, the list
+// it stands in, and that list is held by the next one out.
 c_xml::~c_xml() {
-    std::vector<c_xml> pending;
-    auto setAside = [&pending](c_xml& element) {
-        for (c_xml& child : element.childs) {
-            for (c_xml& grandchild : child.childs) {
-                if (!grandchild.childs.empty()) pending.push_back(std::move(grandchild));
-            }
+    std::vector<c_xml> work = std::move(childs);
+    std::vector<c_xml> held;  // the list last stepped out of, or none
+    for (;;) {
+        if (work.empty()) {
+            if (held.empty()) return;
+            work = std::move(held);
+            held = std::move(work.back().childs);
+            work.pop_back();  // the element stepped into, childless now
+        } else if (work.back().childs.empty()) {
+            work.pop_back();
+        } else {
+            c_xml& last = work.back();
+            std::vector<c_xml> inner = std::move(last.childs);
+            last.childs = std::move(held);
+            held = std::move(work);
+            work = std::move(inner);
         }
-    };
-    setAside(*this);
-    while (!pending.empty()) {
-        c_xml last = std::move(pending.back());
-        pending.pop_back();
-        setAside(last);
     }
 }
 

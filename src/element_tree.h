@@ -23,7 +23,8 @@ private:
 };
 
 // One element with its records and children, held by value. Building, copying
-// and destroying never recurse, so no nesting depth can exhaust the stack.
+// and destroying never recurse, so no nesting depth can exhaust the stack, and
+// destroying allocates nothing, so that a tree can go while memory is short.
 class c_xml {
 public:
     std::vector<c_xml> childs;

@@ -113,7 +113,15 @@ std::vector<pt> DecodeStops(const c_xml& gradient) {
 std::string GGRText(const std::string& id, const std::vector<pt>& stops) {
     std::string text;
     text.reserve(32 + id.size() + 110 * (stops.size() + 1));  // up to n + 1 lines of 103 or 107
-    text.append("GIMP Gradient\nName: ").append(id).append("\n");
+    text.append("GIMP Gradient\nName: ");
+    // A line end in the id would end the Name line early, and GIMP refuses
+    // such a file: each CR and LF is a blank there.
+    const std::size_t nameStart = text.size();
+    text.append(id);
+    std::replace_if(
+        text.begin() + static_cast<std::ptrdiff_t>(nameStart), text.end(),
+        [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    text.append("\n");
     if (stops.empty()) {
         text.append("0\n");
         return text;

@@ -32,10 +32,11 @@ bool CreateGGRFile(const c_xml& root, std::int32_t index, Destination& destinati
 // the stop before it.
 std::vector<pt> DecodeStops(const c_xml& gradient);
 
-// The whole file text, with LF line ends. Positions are the offsets with NaN
-// as 0, clamped to [0, 1] and raised to the largest before them; one stop
-// gives one flat segment from 0 to 1; with more, a flat segment is added
-// before a first position above 0 and after a last one below 1. The count
-// line is the number of segment lines (0 without stops); a gradient of exactly
-// two stops has 13 columns in every line, any other 15.
+// The whole file text, with LF line ends; the Name line holds the id with
+// each CR and LF as a blank, so that it stays one line. Positions are the
+// offsets with NaN as 0, clamped to [0, 1] and raised to the largest before
+// them; one stop gives one flat segment from 0 to 1; with more, a flat
+// segment is added before a first position above 0 and after a last one
+// below 1. The count line is the number of segment lines (0 without stops); a
+// gradient of exactly two stops has 13 columns in every line, any other 15.
 std::string GGRText(const std::string& id, const std::vector<pt>& stops);

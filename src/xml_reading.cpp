@@ -2,12 +2,14 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,7 +45,10 @@ public:
     void End() {
         const Open element = open_.back();
         open_.pop_back();
-        namespaces_.resize(namespaces_.size() - element.declared);
+        for (std::size_t i = 0; i < element.declared; ++i) {
+            declarations_.back()->pop_back();
+            declarations_.pop_back();
+        }
         // A gradient without children has had none nested in it either, so
         // it is the last one gathered.
         if (element.gradient != kNotAGradient && root_.childs[element.gradient].childs.empty()) root_.childs.pop_back();
@@ -60,30 +65,26 @@ private:
         std::size_t declared = 0;
         for (const XML_Char** attribute = attributes; *attribute != nullptr; attribute += 2) {
             std::string_view name = attribute[0];
-            if (name == "xmlns") {
-                namespaces_.emplace_back("", attribute[1]);
-            } else if (name.substr(0, 6) == "xmlns:") {
-                namespaces_.emplace_back(name.substr(6), attribute[1]);
-            } else {
-                continue;
-            }
+            if (name != "xmlns" && name.substr(0, 6) != "xmlns:") continue;
+            std::vector<std::string>& uris = bindings_[std::string(name.substr(std::min<std::size_t>(6, name.size())))];
+            uris.emplace_back(attribute[1]);
+            declarations_.push_back(&uris);
             ++declared;
         }
         return declared;
     }
 
     // The namespace bound to the prefix, or null when none is in scope.
-    const std::string* NamespaceOf(std::string_view prefix) const {
-        for (auto it = namespaces_.rbegin(); it != namespaces_.rend(); ++it) {
-            if (it->first == prefix) return &it->second;
-        }
-        return nullptr;
+    const std::string* NamespaceOf(std::string_view prefix) {
+        key_.assign(prefix);
+        auto found = bindings_.find(key_);
+        return found == bindings_.end() || found->second.empty() ? nullptr : &found->second.back();
     }
 
     // The local name of an element of the SVG namespace, or nothing. Without
     // a prefix and without a default namespace (or with xmlns=""): a drawing
     // that declares none.
-    std::optional<std::string_view> SvgLocalName(std::string_view name) const {
+    std::optional<std::string_view> SvgLocalName(std::string_view name) {
         std::size_t colon = name.find(':');
         std::string_view prefix = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
         const std::string* uri = NamespaceOf(prefix);
@@ -107,7 +108,12 @@ private:
 
     c_xml& root_;
     std::vector<Open> open_;
-    std::vector<std::pair<std::string, std::string>> namespaces_;
+    // Each prefix ("" for the default namespace) with the namespaces bound to
+    // it in scope, innermost last, so that a lookup costs the same at any
+    // depth; and the stacks that the open elements' declarations went to.
+    std::unordered_map<std::string, std::vector<std::string>> bindings_;
+    std::vector<std::vector<std::string>*> declarations_;
+    std::string key_;  // the prefix looked up, kept to spare an allocation a lookup
 };
 
 // The handlers run inside the parser's C code: nothing may be thrown

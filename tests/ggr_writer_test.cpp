@@ -266,6 +266,16 @@ TEST(GGRFile, FileNamesStayInTheTargetFolder) {
     }
 }
 
+// GIMP refuses a file whose Name line is cut by a line end of the id; the
+// file name and the console keep their own rules.
+TEST(GGRFile, NameLineIsOneLine) {
+    const std::vector<pt> stops = {Decoded(0, 1, 0, 0, 1)};
+    EXPECT_EQ(GGRText("a\n3\r\nx\r", stops),
+              "GIMP Gradient\nName: a 3  x \n1\n"
+              "0.000000 0.500000 1.000000 1.000000 0.000000 0.000000 1.000000"
+              " 1.000000 0.000000 0.000000 1.000000 0 0 0 0\n");
+}
+
 TEST(GGRFile, GradientsWithTheSameIdKeepTheirFiles) {
     ScratchFolder folder;
     // One element per line, as in a drawing: twin three times, the third

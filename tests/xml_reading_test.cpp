@@ -82,6 +82,39 @@ TEST(XmlReading, Layouts) {
     for (const Case& c : cases) EXPECT_EQ(Gradients(c.content), c.gradients) << c.layout;
 }
 
+// A declaration holds for its element and what is inside it: an inner one
+// hides an outer one of the same prefix until the inner element ends.
+TEST(XmlReading, NamespaceDeclarationsShadowAndComeBack) {
+    const std::string svg = "http://www.w3.org/2000/svg";
+    auto gradient = [](const std::string& element, const std::string& id) {
+        return "<" + element + " id=\"" + id + "\"><stop/></" + element + ">";
+    };
+    struct Case {
+        const char* label;
+        std::string content;
+        std::string gradients;
+    };
+    const Case cases[] = {
+        {"a prefix bound again inside, and back outside",
+         "<s:svg xmlns:s=\"" + svg + "\"><s:g xmlns:s=\"urn:x\">" + gradient("s:linearGradient", "no") +
+             "<s:g xmlns:s=\"" + svg + "\">" + gradient("s:linearGradient", "a") + "</s:g>" +
+             gradient("s:linearGradient", "no2") + "</s:g>" + gradient("s:linearGradient", "b") + "</s:svg>",
+         "linearGradient[id=a]{stop[]} linearGradient[id=b]{stop[]}"},
+        {"the default namespace, taken back by xmlns=\"\"",
+         "<svg xmlns=\"urn:x\">" + gradient("linearGradient", "no") + "<g xmlns=\"\">" +
+             gradient("linearGradient", "a") + "<g xmlns=\"urn:y\" xmlns:s=\"" + svg + "\">" +
+             gradient("linearGradient", "no2") + gradient("s:linearGradient", "b") + "</g>" +
+             gradient("linearGradient", "c") + gradient("s:linearGradient", "no3") + "</g>" +
+             gradient("linearGradient", "no4") + "</svg>",
+         "linearGradient[id=a]{stop[]} linearGradient[id=b]{stop[]} linearGradient[id=c]{stop[]}"},
+        {"a declaration on the element itself, gone after it",
+         "<svg><linearGradient xmlns=\"urn:x\" id=\"no\"><stop/></linearGradient>" + gradient("linearGradient", "a") +
+             "</svg>",
+         "linearGradient[id=a]{stop[]}"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Gradients(c.content), c.gradients) << c.label;
+}
+
 TEST(XmlReading, Utf16) {
     const std::string text = "<svg><linearGradient id=\"z\xc5\x82oty\"><stop/></linearGradient></svg>";
     std::u16string units;

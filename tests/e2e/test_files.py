@@ -127,6 +127,26 @@ class MemoryTest(SandboxCase):
         self.assertEqual(out, ERROR_6 + os.fsencode(svg) + GRADIENTS_RUN)
         self.assertFolder(self.program_dir, GRADIENTS_FILES)
 
+    @unittest.skipIf(UNDER_VALGRIND or SANITIZED, "valgrind and the sanitizers need far more address space")
+    def test_out_of_memory_in_a_deep_tree_ends_that_file_only(self):
+        # One gradient of many stops, each holding an element that holds
+        # another: the tree that was being built goes without the memory that
+        # ran out, whatever the limit met.
+        stop = (b'<stop\nstyle="stop-color:#ff8000;stop-opacity:1"\noffset="0.5"\nid="s">\n'
+                b'<a\nx="1">\n<b\ny="2" />\n</a>\n</stop>\n')
+        deep = os.path.join(self.root, "deep.svg")
+        write_bytes(deep, b'<defs\n>\n<linearGradient\nid="deep">\n' + stop * 200000
+                    + b"</linearGradient>\n</defs>\n")
+        for megabytes in (40, 70, 100, 130):
+            with self.subTest(limit_mb=megabytes):
+                self.new_sandbox()
+
+                def limit_address_space():
+                    resource.setrlimit(resource.RLIMIT_AS, (megabytes << 20, megabytes << 20))
+                out = self.run_args(deep, fixture("gradients.svg"), preexec_fn=limit_address_space)
+                self.assertEqual(out, ERROR_6 + os.fsencode(deep) + GRADIENTS_RUN)
+                self.assertFolder(self.program_dir, GRADIENTS_FILES)
+
     @unittest.skipIf(UNDER_VALGRIND, "valgrind's own memory would count")
     def test_endless_input_runs_in_constant_memory(self):
         proc = subprocess.Popen([self.argv0, "/dev/zero"], executable=BIN, cwd=self.cwd, stdin=subprocess.DEVNULL,

@@ -88,6 +88,23 @@ class FileNameTest(SandboxCase):
         self.assertEqual(self.run_args(svg), listing((gradient_id, 1)) + created(gradient_id, b"n_u_l_x.ggr"))
         self.assertFolder(self.program_dir, {"n_u_l_x.ggr": one_stop_file(gradient_id)})
 
+    def test_line_ends_in_an_id_leave_the_name_line_one_line(self):
+        # GIMP refuses a file whose Name line an id cuts: CR and LF are blanks
+        # there; the console and the file name keep their own rules. A CR can
+        # stand inside a line of the editor's layout, both with --xml.
+        xml = os.path.join(self.root, "xml.svg")
+        write_bytes(xml, b'<svg><linearGradient id="a&#10;3&#13;&#10;x"><stop offset="0" style="stop-color:red"/>'
+                         b'</linearGradient></svg>')
+        lines = os.path.join(self.root, "lines.svg")
+        write_bytes(lines, b'<defs\n>\n<linearGradient\nid="c\rr">\n<stop\noffset="0"\n'
+                           b'style="stop-color:#ff0000;stop-opacity:1" />\n</linearGradient>\n</defs>\n')
+        cases = [(["--xml", xml], b"a\n3\r\nx", b"a_3__x.ggr", b"a 3  x"), ([lines], b"c\rr", b"c_r.ggr", b"c r")]
+        for args, gradient_id, file_name, name_line in cases:
+            with self.subTest(file_name):
+                self.new_sandbox()
+                self.assertEqual(self.run_args(*args), listing((gradient_id, 1)) + created(gradient_id, file_name))
+                self.assertFolder(self.program_dir, {os.fsdecode(file_name): one_stop_file(name_line)})
+
 
 class WriteFailureTest(SandboxCase):
     """Each failure gives ERROR nr. 4 with the name tried, leaves no partial or

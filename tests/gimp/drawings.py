@@ -387,6 +387,11 @@ def _xml_cases():
     yield "bom", "UTF-8 with a byte-order mark, no XML declaration", (
         b"\xef\xbb\xbf" + SVG_ROOT + b'<linearGradient id="t10x-bom-\xc5\x82"><stop offset="0.5" '
         b'stop-color="#abc"/></linearGradient></svg>')
+    yield "line-ends", "ids holding line ends by character references: the Name line has blanks there", (
+        SVG_ROOT + b'<linearGradient id="t10x-line-ends-lf&#10;cr&#13;crlf&#13;&#10;end">'
+        b'<stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/></linearGradient>'
+        b'<linearGradient id="t10x-line-ends-&#13;cr-first"><stop offset="0.5" stop-color="#0f0"/></linearGradient>'
+        b'</svg>')
     # Nothing is written for these, not even the gradients before the fault.
     good = b'<linearGradient id="t10x-bad-before"><stop offset="0" stop-color="red"/></linearGradient>'
     yield "bad-mismatched", "not well-formed: a mismatched tag", SVG_ROOT + good + b"<g></svg>"

@@ -77,8 +77,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]
 import drawings  # noqa: E402
 import reference  # noqa: E402
-from tintaro_testing import (CREATED, ERROR_5, EXAMPLES, FIXTURES, REPO, TIMEOUT, check_run_report,  # noqa: E402
-                             error_number, files_in, run_captured)
+from tintaro_testing import (CREATED, ERROR_5, EXAMPLES, FIXTURES, REPO, SKIPPED, TIMEOUT,  # noqa: E402
+                             check_run_report, error_number, files_in, run_captured)
 
 GIMP = "gimp-console-2.10"
 REAL_ROOT = "/usr/share/gimp/2.0"
@@ -317,6 +317,25 @@ def check_report(item, data, listed, check):
         item.hint = b"; --xml reads " in item.errors
 
 
+def name_line(gradient_id):
+    """What the Name line holds for the id: a line end of the id is a blank there."""
+    return gradient_id.replace(b"\r", b" ").replace(b"\n", b" ")
+
+
+def created_messages(console):
+    """The texts of the created messages. An id may hold line ends: a message
+    runs up to the next one, to an error or a skipped gradient after it, or to
+    the line end that ends the output."""
+    if console.endswith(b"\n"):
+        console = console[:-1]
+    messages = []
+    for chunk in console.split(b"\n" + CREATED)[1:]:
+        for end in (b"\n" + error_number(4), SKIPPED):
+            chunk = chunk.split(end)[0]
+        messages.append(chunk)
+    return messages
+
+
 def created_file(message, gradient_id):
     """The file a created message names for a gradient of that id: ID.ggr
     for the id alone, FILE for "ID (FILE)"; None when it is neither."""
@@ -333,7 +352,7 @@ def map_files(item, gradients, check):
     one message per gradient with an id, in document order. Every message
     names a file that is there, with the gradient's id on its Name line;
     every file is named; no two names are the same but for ASCII case."""
-    created = [line[len(CREATED):] for line in item.console.split(b"\n") if line.startswith(CREATED)]
+    created = created_messages(item.console)
     if len(created) != len(gradients):
         check.fail("%s: %d created message(s) for the %d gradient(s) with an id the reference lists: %r"
                    % (item.label, len(created), len(gradients), created[:10]))
@@ -356,7 +375,7 @@ def map_files(item, gradients, check):
             check.fail("%s: created message %d (%r) names %r, which is not there"
                        % (item.label, number + 1, message, name))
             continue
-        if f.name_bytes != gradient_id:
+        if f.name_bytes != name_line(gradient_id):
             check.fail("%s: created message %d names %s for the gradient %r"
                        % (item.label, number + 1, f.where(), gradient_id))
             continue

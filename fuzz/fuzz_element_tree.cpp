@@ -1,5 +1,6 @@
 // The element tree on arbitrary lines: built, copied, filtered, listed and
 // destroyed, with the invariants that hold for any layout.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -52,31 +53,8 @@ bool SameTree(const c_xml& a, const c_xml& b) {
     return true;
 }
 
-std::size_t CountChilds(const c_xml& element, bool (*keep)(const c_xml&)) {
-    std::size_t kept = 0;
-    for (const c_xml& child : element.childs) kept += keep(child) ? 1 : 0;
-    return kept;
-}
-
-bool IsLinearGradient(const c_xml& element) { return element.name == "linearGradient"; }
-bool HasChilds(const c_xml& element) { return !element.childs.empty(); }
-
-// Lines handed out one at a time, as the export run reads them; counts how
-// many were asked for.
-struct Feed {
-    explicit Feed(const std::vector<std::string>& all) : lines(all) {}
-
-    const std::vector<std::string>& lines;
-    std::size_t taken = 0;
-    std::string current;
-
-    bool Next(std::string_view& line) {
-        if (taken == lines.size()) return false;
-        current = lines[taken++];
-        line = current;
-        return true;
-    }
-};
+// The children a drawing's files are made of: linear gradients with stops.
+bool IsGradientWithStops(const c_xml& element) { return element.name == "linearGradient" && !element.childs.empty(); }
 
 // A plain recursive reading of the line rules, to hold the iterative builder
 // against. Only used where the nesting is shallow enough for recursion.
@@ -148,14 +126,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string> input = fuzz::SplitLines(data, size);
-    std::vector<std::string> lines = input;
-    c_xml root(lines);
+    std::size_t used = 0;
+    c_xml root = fuzz::BuildTree(input, nullptr, &used);
 
-    // The used lines are a front part of the list, and the rest is untouched.
-    fuzz::Check(lines.size() < input.size(), "the constructor used no line");
-    const std::size_t used = input.size() - lines.size();
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        fuzz::Check(lines[i] == input[used + i], "a line left over was changed");
+    // The element starts at the first line, which is always there.
+    fuzz::Check(used > 0, "the build used no line");
 
     // Each element uses its first line, one line per record and at most one
     // closing line.
@@ -170,35 +145,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Check(SameAsReference(root, reference), "the tree differs from the line rules");
     }
 
-    c_xml copy(root);
-    fuzz::Check(SameTree(root, copy), "a copy differs from its original");
-    std::vector<std::string> other{"<other", ">", "<child", "/>", "</other>"};
-    c_xml assigned(other);
-    assigned = copy;
-    fuzz::Check(SameTree(root, assigned), "an assigned copy differs from its original");
+    // A tree moves whole: moved into an element that held another tree, and back.
+    c_xml assigned = fuzz::BuildTree({"<other", ">", "<child", "/>", "</other>"});
+    const c_xml again = fuzz::BuildTree(input);
+    assigned = std::move(root);
+    fuzz::Check(SameTree(assigned, again), "a moved tree differs from its original");
+    root = std::move(assigned);
 
-    // Built from lines taken one at a time with the export filter: the same
-    // as filtering afterwards.
-    Feed filteredFeed(input);
-    const c_xml filtered([&](std::string_view& line) { return filteredFeed.Next(line); }, "linearGradient");
-    fuzz::Check(filteredFeed.taken == used, "a filtered build took another number of lines");
+    // Built with the export's filter, each child dropped as it completes: the
+    // same as removing afterwards the children that do not count.
+    const GradientKinds kinds;
+    std::size_t filteredUsed = 0;
+    const c_xml filtered = fuzz::BuildTree(input, &kinds, &filteredUsed);
+    fuzz::Check(filteredUsed == used, "a filtered build took another number of lines");
 
-    root.WriteChildsValue("id");
-    root.WriteChildsValues();
+    root.WriteChildsValue("id", [](const c_xml&) {});
 
-    const std::size_t gradients = CountChilds(root, IsLinearGradient);
-    root.EraseRekordIfNameNotMatch("linearGradient");
-    fuzz::Check(root.childs.size() == gradients, "the name filter kept the wrong number of children");
-    const std::size_t withStops = CountChilds(root, HasChilds);
-    root.EraseRekordIfDontHaveChild();
-    fuzz::Check(root.childs.size() == withStops, "the child filter kept the wrong number of children");
-    for (const c_xml& child : root.childs)
-        fuzz::Check(IsLinearGradient(child) && HasChilds(child), "a filtered child should be gone");
-
+    root.childs.erase(std::remove_if(root.childs.begin(), root.childs.end(),
+                                     [](const c_xml& child) { return !IsGradientWithStops(child); }),
+                      root.childs.end());
     fuzz::Check(SameTree(root, filtered), "a filtered build differs from filtering afterwards");
-    root.WriteChildsValue("id");
-    // The filters change their own element only, never a copy.
-    c_xml moved(std::move(copy));
-    fuzz::Check(SameTree(moved, assigned), "filtering the original changed a copy");
+    for (const c_xml& child : filtered.childs) fuzz::Check(kinds.Counts(child), "a child kept that does not count");
+    root.WriteChildsValue("id", [](const c_xml&) {});
     return 0;
 }

@@ -24,6 +24,7 @@
 #include "file_names.h"
 #include "fuzz_support.h"
 #include "ggr_writer.h"
+#include "gradient_stop.h"
 
 namespace fs = std::filesystem;
 
@@ -91,6 +92,7 @@ void CheckGGR(const std::string& name, const std::string& text, std::size_t stop
 // The lines as a line reader gives them: split at line feeds, one carriage
 // return dropped from the end of each, and after a last line without a line
 // feed the failed read keeps that line; after one with a feed it is empty.
+// Each one without its leading spaces.
 std::vector<std::string> ReferenceDefsLines(const std::string& input) {
     std::vector<std::string> defs;
     bool collecting = false;
@@ -107,7 +109,7 @@ std::vector<std::string> ReferenceDefsLines(const std::string& input) {
         } else if (start == 0 || input[input.size() - 1] == '\n') {
             line.clear();
         }
-        ClearText(line);
+        line.erase(0, line.find_first_not_of(' '));
         collecting = collecting || line == "<defs";
         if (collecting) defs.push_back(line);
         if (!read || line == "</defs>") return defs;
@@ -142,7 +144,8 @@ std::string UniqueName(const std::string& stem, const std::string& text,
     }
 }
 
-// What the run must print and write, from the plain vector build and filters.
+// What the run must print and write, from the tree of all the lines with
+// the children that are no linear gradient with stops removed afterwards.
 Expected ReferenceRun(const std::string& input, const std::string& prefix) {
     Expected expected;
     std::vector<std::string> defs = ReferenceDefsLines(input);
@@ -150,9 +153,11 @@ Expected ReferenceRun(const std::string& input, const std::string& prefix) {
         expected.console = "ERROR nr. 2: Cos nie tak z plikiem";
         return expected;
     }
-    c_xml root(defs);
-    root.EraseRekordIfNameNotMatch("linearGradient");
-    root.EraseRekordIfDontHaveChild();
+    c_xml root = fuzz::BuildTree(defs);
+    root.childs.erase(
+        std::remove_if(root.childs.begin(), root.childs.end(),
+                       [](const c_xml& child) { return child.name != "linearGradient" || child.childs.empty(); }),
+        root.childs.end());
     if (root.childs.empty()) {
         expected.console = "ERROR nr. 3: Nie odnaleziono deklaracji gradientow";
         return expected;

@@ -31,38 +31,14 @@ bool Same(const pt& a, const pt& b) {
     return std::memcmp(left, right, sizeof left) == 0;
 }
 
-val Record(const std::string& name, const std::string& value) {
-    val record("");
-    record.name = name;
-    record.value = value;
-    return record;
-}
-
-c_xml Element(const std::string& name, const std::vector<val>& values) {
-    std::vector<std::string> lines{"<" + name};
-    c_xml element(lines);
-    element.values = values;
-    return element;
-}
-
-pt MadeStop(double r, double g, double b, double opacity, double offset) {
-    pt stop{c_xml()};
-    stop.r = r;
-    stop.g = g;
-    stop.b = b;
-    stop.opacity = opacity;
-    stop.offset = offset;
-    return stop;
-}
-
 // What a first child starts from.
 const pt& Initial() {
-    static const pt initial = MadeStop(0, 0, 0, 1, 0);
+    static const pt initial(0, 0, 0, 1, 0);
     return initial;
 }
 
 const pt& Unusual() {
-    static const pt previous = MadeStop(-3, 7.5, 1e300, -0.0, 42);
+    static const pt previous(-3, 7.5, 1e300, -0.0, 42);
     return previous;
 }
 
@@ -467,7 +443,7 @@ pt SvgStop(const c_xml& element) {
             offset = *number;
         }
     }
-    return MadeStop(colour->r, colour->g, colour->b, *opacity * colour->alpha, offset);
+    return pt(colour->r, colour->g, colour->b, *opacity * colour->alpha, offset);
 }
 
 // ---- Which reading an element gets ----
@@ -565,9 +541,6 @@ void CheckStop(const c_xml& element, const pt& previous, const pt& got, const ch
 void CheckDecoding(const c_xml& element) {
     CheckStop(element, Initial(), pt(element), "no stop before");
     CheckStop(element, Unusual(), pt(element, Unusual()), "after another stop");
-    pt overwritten = Unusual();
-    DecodeStop(element, overwritten);
-    fuzz::Check(Same(overwritten, pt(element, Unusual())), "DecodeStop and the constructor differ");
 }
 
 // The file text as the C library formats it: "%f" for every value, the
@@ -595,7 +568,10 @@ std::string ReferenceGGRText(const std::string& id, const std::vector<pt>& stops
         for (std::size_t k = 0; k + 1 < ends.size(); ++k) segments.push_back({ends[k], ends[k + 1]});
         if (ends.back().position < 1) segments.push_back({ends.back(), {1, ends.back().stop}});
     }
-    std::string text = "GIMP Gradient\nName: " + id + "\n";
+    // The Name line stays one line: each CR and LF of the id is a blank.
+    std::string name = id;
+    for (char& c : name) c = c == '\r' || c == '\n' ? ' ' : c;
+    std::string text = "GIMP Gradient\nName: " + name + "\n";
     std::vector<char> area(400);
     auto append = [&](const char* format, auto value) {
         int length = std::snprintf(area.data(), area.size(), format, value);
@@ -618,19 +594,19 @@ void CheckText(const std::string& id, const std::vector<pt>& stops) {
 }
 
 void CheckRecordOrders(const std::string& style, const std::string& offset, const std::string& id) {
-    const val s = Record("style", style), o = Record("offset", offset), i = Record("id", id);
-    const pt first(Element("stop", {s, o, i}), Unusual());
+    const val s("style", style), o("offset", offset), i("id", id);
+    const pt first(c_xml("stop", {s, o, i}), Unusual());
     for (const std::vector<val>& order :
          {std::vector<val>{i, o, s}, std::vector<val>{o, s, i}, std::vector<val>{s, i, o}})
-        fuzz::Check(Same(pt(Element("stop", order), Unusual()), first), "the record order changed the stop");
+        fuzz::Check(Same(pt(c_xml("stop", order), Unusual()), first), "the record order changed the stop");
     CheckText(id, {first});
     CheckText(id, {first, Unusual()});
     CheckText(id, {Unusual(), first, first});
-    CheckDecoding(Element("stop", {s, o, i}));
-    CheckDecoding(Element("stop", {s, o}));
-    CheckDecoding(Element("stop", {s, o, i, i}));
-    CheckDecoding(Element("Stop", {s, o, i}));
-    CheckDecoding(Element("stop", {i, o, i}));
+    CheckDecoding(c_xml("stop", {s, o, i}));
+    CheckDecoding(c_xml("stop", {s, o}));
+    CheckDecoding(c_xml("stop", {s, o, i, i}));
+    CheckDecoding(c_xml("Stop", {s, o, i}));
+    CheckDecoding(c_xml("stop", {i, o, i}));
 }
 
 // Values for the presentation attributes and a stop shaped by a control line:
@@ -646,12 +622,12 @@ struct Pieces {
 };
 
 void CheckAttributeRecords(const Pieces& in) {
-    const val s = Record("style", in.style), o = Record("offset", in.offset), i = Record("id", in.id),
-              c = Record("stop-color", in.stopColor), p = Record("stop-opacity", in.stopOpacity);
+    const val s("style", in.style), o("offset", in.offset), i("id", in.id), c("stop-color", in.stopColor),
+        p("stop-opacity", in.stopOpacity);
     for (const std::vector<val>& records :
          {std::vector<val>{c, p, o}, std::vector<val>{s, o, c}, std::vector<val>{p, s, o}, std::vector<val>{s, c, o, p},
           std::vector<val>{c, o}, std::vector<val>{o, p}, std::vector<val>{}, std::vector<val>{s, c, p, o, i}})
-        CheckDecoding(Element("stop", records));
+        CheckDecoding(c_xml("stop", records));
 
     const auto byte = [&](std::size_t k) -> unsigned {
         return k < in.control.size() ? static_cast<unsigned char>(in.control[k]) : 0u;
@@ -671,20 +647,21 @@ void CheckAttributeRecords(const Pieces& in) {
     std::vector<val> extras;
     const char* extraNames[] = {"style", "offset", "stop-color", "stop-opacity"};
     for (unsigned k = 0; k < 4; ++k)
-        if (flags & (2u << k)) extras.push_back(Record(extraNames[k], in.extra));
+        if (flags & (2u << k)) extras.emplace_back(extraNames[k], in.extra);
     records.insert((flags & 32u) ? records.begin() : records.end(), extras.begin(), extras.end());
     if (flags & 64u)
         for (val& record : records) std::replace(record.value.begin(), record.value.end(), '\x01', '\n');
     if ((flags & 128u) && !records.empty()) records.back().value += "\" /";
-    CheckDecoding(Element((flags & 1u) ? "Stop" : "stop", records));
+    CheckDecoding(c_xml((flags & 1u) ? "Stop" : "stop", records));
 }
 
-// Exact for texts of up to seven characters, where no term is rounded.
+// Exact for texts of up to seven characters, whose sum cannot leave the int
+// range.
 void CheckHexText(const std::string& text) {
     const int value = CharHexToInt(text);
     if (text.size() > 7) return;
     long long expected = 0;
-    for (char c : text) expected = expected * 16 + HexSingleValue(c);
+    for (char c : text) expected = expected * 16 + HexDigit(c);
     fuzz::Check(value == expected, "CharHexToInt gave another sum");
 }
 
@@ -716,7 +693,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every element of a tree built from the lines, each element's children
     // decoded one after another as the writer does.
     for (const std::string& each : lines) CheckHexText(each);
-    const c_xml root(lines);
+    const c_xml root = fuzz::BuildTree(lines);
     std::vector<const c_xml*> pending{&root};
     while (!pending.empty()) {
         const c_xml* element = pending.back();

@@ -1,4 +1,5 @@
-// Pieces shared by the fuzz targets: a silent console and the input as lines.
+// Pieces shared by the fuzz targets: a silent console, the input as lines
+// and trees built from them.
 #pragma once
 
 #include <cstddef>
@@ -6,11 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console.h"
+#include "element_tree.h"
 
 namespace fuzz {
 
@@ -21,12 +25,12 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// No console output and no key waits, so no input can stall a run.
+// No console output: the listings and messages only cost time here. (A fuzzer
+// leads no terminal's session, so the key wait returns at once.)
 inline void QuietConsole() {
     static NullBuffer sink;
     std::cout.rdbuf(&sink);
     std::cerr.rdbuf(&sink);
-    SetKeyWait([] {});
 }
 
 // The input cut at every line feed: n line feeds give n + 1 lines, so there is
@@ -41,6 +45,34 @@ inline std::vector<std::string> SplitLines(const std::uint8_t* data, std::size_t
         }
     }
     return lines;
+}
+
+// Lines handed out one at a time, as the line reading hands them to the tree
+// builder: each one in memory of its own that the next call frees, so that a
+// view kept beyond it is a use after free. Counts how many were taken.
+struct LineFeed {
+    explicit LineFeed(const std::vector<std::string>& all) : lines(all) {}
+
+    const std::vector<std::string>& lines;
+    std::size_t taken = 0;
+    std::unique_ptr<std::string> current;
+
+    bool Next(std::string_view& line) {
+        if (taken == lines.size()) return false;
+        current = std::make_unique<std::string>(lines[taken++]);
+        line = *current;
+        return true;
+    }
+};
+
+// The tree built from the lines, keeping what kept keeps; used, where given,
+// gets how many lines it took.
+inline c_xml BuildTree(const std::vector<std::string>& lines, const GradientKinds* kept = nullptr,
+                       std::size_t* used = nullptr) {
+    LineFeed feed(lines);
+    c_xml tree([&feed](std::string_view& line) { return feed.Next(line); }, kept);
+    if (used != nullptr) *used = feed.taken;
+    return tree;
 }
 
 // A broken invariant: says which, then aborts so that libFuzzer keeps the input.

@@ -16,6 +16,7 @@
 
 #include "fuzz_support.h"
 #include "ggr_writer.h"
+#include "gradient_stop.h"
 #include "xml_reading.h"
 
 namespace {
@@ -102,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     InputFile file;
     fuzz::Check(file.Open(inputPath.c_str()), "the input could not be opened");
-    const XmlGradients read = ReadXmlGradients(file);
+    const GradientsRead read = ReadXmlGradients(file, GradientKinds());
     if (!read.fault.empty()) {
         fuzz::Check(read.fault.rfind("line ", 0) == 0, "a fault without its line: " + read.fault);
         return 0;

@@ -14,20 +14,13 @@
 #include "console.h"
 #include "element_tree.h"
 #include "ggr_writer.h"
+#include "line_reading.h"
+#include "messages.h"
 #include "xml_reading.h"
 
 namespace {
 
 constexpr const char* kSeparator = "===================================\n\n";
-
-// A drawing that could not be converted: its numbered message, its line on
-// standard error, then the wait that keeps both on screen.
-bool FailDrawing(std::string_view message, std::string_view path, std::string_view why) {
-    Say(message);
-    ReportFailure(path, why);
-    WaitForKey();
-    return false;
-}
 
 // Writes every remaining gradient; one wait after all of them if any failed,
 // so the error can be read before a console window closes.
@@ -40,20 +33,18 @@ bool ExportStage(const c_xml& root, Destination& destination, std::string_view p
     return allWritten;
 }
 
-// How many spaces open the line; only the space counts as a blank.
-std::size_t LeadingBlanks(std::string_view line) { return std::min(line.find_first_not_of(' '), line.size()); }
-
 // After the line reading found nothing: what the XML reading would find,
 // looking no further than the start of the file, so that a huge one costs
 // no more than that.
-std::string XmlHint(const char* path) {
+std::string XmlHint(const char* path, const GradientKinds& kinds) {
     constexpr std::size_t kLookLimit = 16 * 1024 * 1024;
     InputFile file;
     if (!file.Open(path)) return {};
     try {
-        XmlGradients read = ReadXmlGradients(file, kLookLimit);
+        GradientsRead read = ReadXmlGradients(file, kinds, kLookLimit);
+        if (!file.Damage().empty()) return {};
         auto count = std::count_if(read.root.childs.begin(), read.root.childs.end(),
-                                   [](const c_xml& gradient) { return !gradient.childs.empty(); });
+                                   [&kinds](const c_xml& gradient) { return kinds.Counts(gradient); });
         if (!read.fault.empty() || count == 0) return {};
         return std::string("; --xml reads ") + (read.cut ? "at least " : "") + std::to_string(count) +
                (count == 1 ? " gradient" : " gradients") + " from it";
@@ -62,61 +53,50 @@ std::string XmlHint(const char* path) {
     }
 }
 
-constexpr const char* kError1 = "ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg";
-constexpr const char* kError2 = "ERROR nr. 2: Cos nie tak z plikiem";
-constexpr const char* kError3 = "ERROR nr. 3: Nie odnaleziono deklaracji gradientow";
-
-// The root whose children are the gradients to export, or nothing when the
-// run ended with an error.
-std::optional<c_xml> ReadGradients(const char* path, Reading reading) {
-    InputFile file;
-    if (!file.Open(path)) {
-        FailDrawing(kError1, path, "cannot open the file");
-        return std::nullopt;
+// The root whose children are the gradients to export, read as the run
+// asks; nothing when the drawing failed, its messages out and the wait over.
+std::optional<c_xml> ReadGradients(const char* path, const RunSettings& settings) {
+    const GradientKinds kinds;
+    GradientsRead read;
+    {
+        InputFile file;
+        if (!file.Open(path)) {
+            ReportCannotOpen(path);
+        } else {
+            read = settings.reading == Reading::Xml ? ReadXmlGradients(file, kinds) : ReadLineGradients(file, kinds);
+            if (!file.Damage().empty()) {
+                ReportDamaged(path, file.Damage());
+            } else if (!read.fault.empty()) {
+                ReportNotWellFormed(path, read.fault);
+            } else if (!read.blockFound) {
+                ReportNoBlock(path, XmlHint(path, kinds));
+            } else if (read.root.childs.empty()) {
+                ReportNoGradient(path, settings.reading == Reading::Lines ? XmlHint(path, kinds) : std::string());
+            } else {
+                return std::move(read.root);
+            }
+        }
     }
-    if (reading == Reading::Xml) {
-        XmlGradients read = ReadXmlGradients(file);
-        if (read.fault.empty()) return std::move(read.root);
-        FailDrawing("ERROR nr. 5: Plik nie jest poprawnym plikiem XML (Not a well-formed XML file): " + read.fault,
-                    path, "not well-formed XML at " + read.fault);
-        return std::nullopt;
-    }
-    DefsLines defsLines(file);
-    if (defsLines.Empty()) {
-        file.Close();
-        FailDrawing(kError2, path, "no definitions block in the editor's layout" + XmlHint(path));
-        return std::nullopt;
-    }
-    // The build removes what EraseRekordIfNameNotMatch("linearGradient") and
-    // EraseRekordIfDontHaveChild would, each child as soon as it is complete:
-    // a third less memory on a large block than filtering the whole tree.
-    return c_xml([&defsLines](std::string_view& line) { return defsLines.Next(line); }, "linearGradient");
+    WaitForKey();
+    return std::nullopt;
 }
 
 // The listing, each gradient in colour after its lines where asked.
 void ListGradients(const c_xml& root, const RunSettings& settings) {
-    if (!settings.preview) return root.WriteChildsValue("id");
-    root.WriteChildsValue("id", [depth = *settings.preview](const c_xml& gradient) {
+    ReportListing(root, [&settings](const c_xml& gradient) {
+        if (!settings.preview) return;
         std::int32_t idIndex = gradient.FindValueIndex("id");
         if (idIndex < 0) return;  // no file, nothing to show
         const std::string& id = gradient.values[static_cast<std::size_t>(idIndex)].value;
-        SayColoured(PreviewLine(GGRText(id, DecodeStops(gradient)), depth));
+        SayColoured(PreviewLine(GGRText(id, DecodeStops(gradient)), *settings.preview));
     });
 }
 
 bool ExportGradients(const char* path, Destination& destination, const RunSettings& settings, bool& listed) {
-    std::optional<c_xml> root = ReadGradients(path, settings.reading);
+    std::optional<c_xml> root = ReadGradients(path, settings);
     if (!root) return false;
-    if (root->childs.empty()) {
-        std::string hint = settings.reading == Reading::Lines ? XmlHint(path) : std::string();
-        return FailDrawing(kError3, path, "no linear gradient with stops" + hint);
-    }
     listed = true;
-    Say(kSeparator);
-    Say("PL: Wykryto nastepujace deklaracje gradientow:\nEN:Following statements of gradients were detected:");
     ListGradients(*root, settings);
-    Say("\n\n");
-    Say(kSeparator);
     return ExportStage(*root, destination, path);
 }
 
@@ -164,8 +144,8 @@ constexpr const char* kUsage = "Tintaro " TINTARO_VERSION
                                "                 EN: reads the files as XML, in any layout: after ERROR nr. 2\n"
                                "                 or for drawings not saved by a vector editor\n"
                                "  --preview      PL: pokazuje kolory kazdego gradientu w terminalu\n"
-    "                 EN: shows each gradient's colours in the terminal\n"
-    "  -o, --output=DIR\n"
+                               "                 EN: shows each gradient's colours in the terminal\n"
+                               "  -o, --output=DIR\n"
                                "                 PL: zapisuje pliki .ggr w folderze DIR\n"
                                "                 EN: writes the .ggr files into the folder DIR\n"
                                "  -h, --help     PL: ta pomoc                  EN: this help\n"
@@ -355,8 +335,7 @@ int Run(int argc, char* argv[], const std::string& installFolder) {
     std::optional<std::string> outputPrefix;
     if (arguments.outputFolder) {
         if (!IsFolder(*arguments.outputFolder)) {
-            ConsoleText("ERROR nr. 7: Nie ma takiego folderu (No such folder): ", *arguments.outputFolder);
-            ReportFailure(*arguments.outputFolder, "no such folder");
+            ReportNoFolder(*arguments.outputFolder);
             WaitForKey();
             return 1;
         }
@@ -379,36 +358,6 @@ int Run(int argc, char* argv[], const std::string& installFolder) {
 
 }  // namespace
 
-void ClearText(std::string& line) { line.erase(0, LeadingBlanks(line)); }
-
-DefsLines::DefsLines(InputFile& file) : file_(file) { firstReady_ = Read(); }
-
-bool DefsLines::Next(std::string_view& line) {
-    if (firstReady_) {
-        firstReady_ = false;
-    } else if (!Read()) {
-        return false;
-    }
-    line = line_;
-    return true;
-}
-
-bool DefsLines::Read() {
-    while (!done_) {
-        // A failed read leaves raw_ as the stream leaves a line: empty, or
-        // the last line again once the end was met. Before the block only a
-        // line's start can make it "<defs" or "</defs>": nothing more of it
-        // is held, however long it is.
-        constexpr std::size_t kLongestMarker = 7;  // "</defs>"
-        bool read = collecting_ ? file_.ReadLine(raw_) : file_.ReadLineStart(raw_, kLongestMarker);
-        line_ = raw_.substr(LeadingBlanks(raw_));
-        collecting_ = collecting_ || line_ == "<defs";
-        done_ = !read || line_ == "</defs>";
-        if (collecting_) return true;
-    }
-    return false;
-}
-
 // A drawing too large for the memory there is ends its own run only.
 bool ExportGradient(const char* path, Destination& destination, const RunSettings& settings) {
     bool listed = false;
@@ -416,9 +365,7 @@ bool ExportGradient(const char* path, Destination& destination, const RunSetting
         return ExportGradients(path, destination, settings, listed);
     } catch (const std::bad_alloc&) {
         // What the run held is released by now: there is room to say so.
-        if (listed) LineEnd();
-        ConsoleText("ERROR nr. 6: Brak pamieci (Out of memory): ", path);
-        ReportFailure(path, "out of memory");
+        ReportOutOfMemory(path, listed);
         WaitForKey();
         return false;
     }

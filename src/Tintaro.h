@@ -9,34 +9,6 @@
 #include "platform.h"
 #include "preview.h"
 
-// Removes the line's leading spaces in place (spaces only; a tab stays).
-void ClearText(std::string& line);
-
-// The defs lines of a file, read one at a time and trimmed as ClearText does:
-// none before the line "<defs", each one through "</defs>", and the leftover
-// of a failed read. Lines are views into the file's buffer, never copied.
-class DefsLines {
-public:
-    // Reads up to the first defs line, if there is one.
-    explicit DefsLines(InputFile& file);
-
-    // Whether the file has no defs line at all; asked before the first Next.
-    bool Empty() const { return !firstReady_; }
-
-    // The next defs line, valid until the next call; false after the last.
-    bool Next(std::string_view& line);
-
-private:
-    bool Read();
-
-    InputFile& file_;
-    std::string_view raw_;
-    std::string_view line_;
-    bool collecting_ = false;
-    bool done_ = false;
-    bool firstReady_ = false;
-};
-
 // How a drawing is read: by lines in the layout an editor saves, or as XML in
 // any layout.
 enum class Reading { Lines, Xml };

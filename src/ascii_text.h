@@ -7,6 +7,14 @@
 
 inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Value of one hexadecimal digit, or -1 for any other character.
+inline int HexSingleValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Whether the text equals lower (written in lower case), ASCII case ignored.

@@ -9,8 +9,6 @@
 
 namespace {
 
-KeyWaitFunction currentKeyWait = os::WaitForConsoleKey;
-
 // The streams as the process got them: a test that captures one of them
 // has taken it away from the descriptor it would share.
 std::streambuf* const standardOutput = std::cout.rdbuf();
@@ -130,13 +128,7 @@ std::string ForTerminal(std::string_view text) {
 
 void WaitForKey() {
     FlushConsole();
-    currentKeyWait();
-}
-
-KeyWaitFunction SetKeyWait(KeyWaitFunction wait) {
-    KeyWaitFunction previous = currentKeyWait;
-    currentKeyWait = wait;
-    return previous;
+    os::WaitForConsoleKey();
 }
 
 std::string ReadConsoleWord() {

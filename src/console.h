@@ -46,10 +46,6 @@ std::string ForTerminal(std::string_view text);
 // never read. Returns at once where there is no console to read a key from.
 void WaitForKey();
 
-// Tests replace the real key wait to count the waits; returns the previous one.
-using KeyWaitFunction = void (*)();
-KeyWaitFunction SetKeyWait(KeyWaitFunction wait);
-
 // One whitespace-delimited word from standard input, at most 255 characters,
 // as UTF-8; empty when the input ends before any word.
 std::string ReadConsoleWord();

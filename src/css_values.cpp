@@ -6,7 +6,6 @@
 #include <iterator>
 
 #include "ascii_text.h"
-#include "gradient_stop.h"
 #include "number_reading.h"
 
 namespace {

@@ -30,11 +30,17 @@ std::pair<std::string_view, std::string_view> CutRecord(std::string_view line) {
 
 }  // namespace
 
-// The strings are made directly from their parts: no empty string is made
-// first and then assigned to.
 val::val(std::string_view line) : val(CutRecord(line)) {}
 
-val::val(std::pair<std::string_view, std::string_view> parts) : name(parts.first), value(parts.second) {}
+val::val(std::pair<std::string_view, std::string_view> parts) : val(parts.first, parts.second) {}
+
+val::val(std::string_view recordName, std::string_view recordValue) : name(recordName), value(recordValue) {}
+
+bool GradientKinds::IsGradientName(std::string_view elementName) const { return elementName == "linearGradient"; }
+
+bool GradientKinds::Counts(const c_xml& element) const {
+    return IsGradientName(element.name) && !element.childs.empty();
+}
 
 // Takes the lines on demand, never more than one ahead, so that every line it
 // took was used.
@@ -82,9 +88,7 @@ struct c_xml::Builder {
     }
 };
 
-c_xml::c_xml(const c_xml& other, bool) : name(other.name), values(other.values) {}
-
-void c_xml::Build(Builder& builder, const std::string_view* keptChildName) {
+void c_xml::Build(Builder& builder, const GradientKinds* kept) {
     // The elements whose closing line is still ahead, innermost last. Each is
     // the last child of the one before it, so adding a child to the innermost
     // moves none of them.
@@ -93,7 +97,7 @@ void c_xml::Build(Builder& builder, const std::string_view* keptChildName) {
     // so that it is never held beside the rest.
     auto dropIfFiltered = [&] {
         const c_xml& child = childs.back();
-        if (keptChildName != nullptr && (child.name != *keptChildName || child.childs.empty())) childs.pop_back();
+        if (kept != nullptr && !kept->Counts(child)) childs.pop_back();
     };
     auto complete = [&] {
         open.pop_back();
@@ -118,41 +122,12 @@ void c_xml::Build(Builder& builder, const std::string_view* keptChildName) {
     while (!open.empty()) complete();
 }
 
-c_xml::c_xml(std::vector<std::string>& lines) {
-    std::size_t used = 0;
-    LineSource nextLine = [&](std::string_view& line) {
-        if (used == lines.size()) return false;
-        line = lines[used++];
-        return true;
-    };
+c_xml::c_xml(const LineSource& nextLine, const GradientKinds* kept) {
     Builder builder(nextLine);
-    Build(builder, nullptr);
-    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(used));
+    Build(builder, kept);
 }
 
-c_xml::c_xml(const LineSource& nextLine, std::string_view keptChildName) {
-    Builder builder(nextLine);
-    Build(builder, &keptChildName);
-}
-
-c_xml::c_xml(const c_xml& other) : c_xml(other, true) {
-    if (other.childs.empty()) return;  // a stop element: no walk needed
-    std::vector<std::pair<const c_xml*, c_xml*>> pending{{&other, this}};
-    while (!pending.empty()) {
-        auto [source, target] = pending.back();
-        pending.pop_back();
-        target->childs.reserve(source->childs.size());
-        for (const c_xml& child : source->childs) target->childs.push_back(c_xml(child, true));
-        for (std::size_t i = 0; i < source->childs.size(); ++i) {
-            if (!source->childs[i].childs.empty()) pending.emplace_back(&source->childs[i], &target->childs[i]);
-        }
-    }
-}
-
-c_xml& c_xml::operator=(const c_xml& other) {
-    if (this != &other) *this = c_xml(other);
-    return *this;
-}
+c_xml::c_xml(std::string_view elementName, std::vector<val> records) : name(elementName), values(std::move(records)) {}
 
 // Taken apart from the last child down, without recursing and without
 // allocating, so that it can run while memory is short (as when a build ran
@@ -187,21 +162,6 @@ std::int32_t c_xml::FindValueIndex(const std::string& valueName) const {
     return -1;
 }
 
-void c_xml::EraseRekordIfNameNotMatch(std::string elementName) {
-    childs.erase(
-        std::remove_if(childs.begin(), childs.end(), [&](const c_xml& child) { return child.name != elementName; }),
-        childs.end());
-}
-
-void c_xml::EraseRekordIfDontHaveChild() {
-    childs.erase(std::remove_if(childs.begin(), childs.end(), [](const c_xml& child) { return child.childs.empty(); }),
-                 childs.end());
-}
-
-void c_xml::WriteChildsValue(std::string valueName) const {
-    WriteChildsValue(std::move(valueName), [](const c_xml&) {});
-}
-
 void c_xml::WriteChildsValue(std::string valueName, const std::function<void(const c_xml&)>& afterEach) const {
     for (const c_xml& child : childs) {
         for (const val& record : child.values) {
@@ -212,12 +172,5 @@ void c_xml::WriteChildsValue(std::string valueName, const std::function<void(con
         char* end = std::to_chars(count, std::end(count), child.childs.size()).ptr;
         ConsoleLine("Liczba punktow: ", std::string_view(count, static_cast<std::size_t>(end - count)));
         afterEach(child);
-    }
-}
-
-void c_xml::WriteChildsValues() const {
-    for (const c_xml& child : childs) {
-        ConsoleLine("", child.name);
-        for (const val& record : child.values) ConsoleLine("", record.name + "=" + record.value);
     }
 }

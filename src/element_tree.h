@@ -17,13 +17,24 @@ public:
     std::string value;
 
     explicit val(std::string_view line);
+    val(std::string_view recordName, std::string_view recordValue);
 
 private:
     explicit val(std::pair<std::string_view, std::string_view> parts);
 };
 
-// One element with its records and children, held by value. Building, copying
-// and destroying never recurse, so no nesting depth can exhaust the stack, and
+class c_xml;
+
+// Which elements are the gradients a drawing's files are made of: the
+// linear gradients with at least one child element, their stops. Both
+// readings ask this, so that they keep the same gradients.
+struct GradientKinds {
+    bool IsGradientName(std::string_view elementName) const;
+    bool Counts(const c_xml& element) const;
+};
+
+// One element with its records and children, held by value. Building and
+// destroying never recurse, so no nesting depth can exhaust the stack, and
 // destroying allocates nothing, so that a tree can go while memory is short.
 class c_xml {
 public:
@@ -34,39 +45,46 @@ public:
     // Gives the next line, valid until the next call; false when there is none.
     using LineSource = std::function<bool(std::string_view& line)>;
 
-    // Builds the element that starts at the first line and removes every line
-    // it used from the front of the list. The list holds at least one line.
-    explicit c_xml(std::vector<std::string>& lines);
-    // The same build over lines taken one at a time, so that they need not all
-    // be held at once, and then removing the direct children not named
-    // keptChildName and those without children; each goes as soon as it is
-    // complete, so the removed ones are never held together.
-    c_xml(const LineSource& nextLine, std::string_view keptChildName);
-    // An element without a name, records or children, to be filled in.
+    // Builds the element that starts at the first line the source gives,
+    // taking lines one at a time and none beyond the element's end, so that
+    // they need not all be held at once. With kept, the direct children that
+    // do not count go as soon as they are complete, so that they are never
+    // held together. An element without any line is an empty one.
+    explicit c_xml(const LineSource& nextLine, const GradientKinds* kept = nullptr);
+    c_xml(std::string_view elementName, std::vector<val> records);
+    // An element without a name, records or children.
     c_xml() = default;
 
-    c_xml(const c_xml& other);
+    // Moved, never copied: a tree is built once and read where it stands.
+    c_xml(const c_xml& other) = delete;
     c_xml(c_xml&& other) noexcept = default;
-    c_xml& operator=(const c_xml& other);
+    c_xml& operator=(const c_xml& other) = delete;
     c_xml& operator=(c_xml&& other) noexcept = default;
     ~c_xml();
 
     // Position of the first record with that name, or -1.
     std::int32_t FindValueIndex(const std::string& valueName) const;
 
-    void EraseRekordIfNameNotMatch(std::string elementName);
-    void EraseRekordIfDontHaveChild();
-
     // For each child: its records of that name as "Nazwa gradientu: " lines,
     // then its number of children as a "Liczba punktow: " line, then what
     // afterEach writes for it.
-    void WriteChildsValue(std::string valueName) const;
     void WriteChildsValue(std::string valueName, const std::function<void(const c_xml&)>& afterEach) const;
-    // For each child: its name, then each record as name=value.
-    void WriteChildsValues() const;
 
 private:
     struct Builder;
-    c_xml(const c_xml& other, bool withoutChilds);
-    void Build(Builder& builder, const std::string_view* keptChildName);
+    void Build(Builder& builder, const GradientKinds* kept);
+};
+
+// What a reading of a drawing gives.
+struct GradientsRead {
+    // The gradients that count, as the root's children, in document order.
+    c_xml root;
+    // The line reading: whether the file has a definitions block at all.
+    bool blockFound = true;
+    // The XML reading: empty for a well-formed document, else "line L,
+    // column C: " and the parser's message; root is then of no use.
+    std::string fault;
+    // Whether reading stopped at a byte limit, before the end: then root
+    // holds what came before, and its last gradient may not be complete.
+    bool cut = false;
 };

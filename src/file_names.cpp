@@ -84,3 +84,11 @@ WrittenFiles::Place WrittenFiles::Choose(const std::string& stem, const std::str
 void WrittenFiles::Remember(const std::string& name, const std::string& text) {
     written[LowerAscii(name)] = {name, HashOf(text), text.size()};
 }
+
+Destination::Written Destination::Write(const std::string& stem, const std::string& text) {
+    const WrittenFiles::Place place = files.Choose(stem, text, folder);
+    if (place.alreadyWritten) return {place.name, {}};
+    std::error_code error = folder.Write(place.name, text);
+    if (!error) files.Remember(place.name, text);
+    return {place.name, error};
+}

@@ -1,10 +1,11 @@
-// The names of gradients' files: made from their ids by the same rules on
-// every platform, and never the same twice in a run.
+// The files of a run: their names, made from the gradients' ids by the same
+// rules on every platform and never the same twice in a run, and writing them.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 
 #include "platform.h"
@@ -40,4 +41,23 @@ public:
     // the same bytes, else the first one it has not written.
     Place Choose(const std::string& stem, const std::string& text, const OutputFolder& folder) const;
     void Remember(const std::string& name, const std::string& text);
+};
+
+// Where the files of a run go: the folder, as a prefix for the messages and
+// held open for all of them, and what the run has written there.
+struct Destination {
+    explicit Destination(const std::string& folderPrefix) : prefix(folderPrefix), folder(folderPrefix) {}
+
+    std::string prefix;
+    OutputFolder folder;
+    WrittenFiles files;
+
+    // The file a text went to, and what went wrong, if anything.
+    struct Written {
+        std::string name;
+        std::error_code error;
+    };
+    // Writes the text as the file WrittenFiles chooses for the stem, unless
+    // the run wrote it there already.
+    Written Write(const std::string& stem, const std::string& text);
 };

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "console.h"
-#include "file_names.h"
+#include "messages.h"
 
 namespace {
 
@@ -57,18 +56,6 @@ double ClampedPosition(double offset) {
     return offset < 1 ? offset : 1;
 }
 
-void ReportCreated(const std::string& id, const std::string& fileName) {
-    // Which file it is, where the name is not the id's: ids that differ
-    // may share one.
-    ConsoleLine("Utworzono plik o nazwie (Create file with name): ",
-                fileName == id + ".ggr" ? id : id + " (" + fileName + ")");
-}
-
-void ReportNotWritten(const std::string& path, std::string_view drawing, const std::error_code& error) {
-    ConsoleLine("ERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): ", path);
-    ReportFailure(drawing, "cannot write " + path + ": " + error.message());
-}
-
 }  // namespace
 
 bool CreateGGRFile(const c_xml& root, std::int32_t index, Destination& destination, std::string_view drawing) {
@@ -76,34 +63,17 @@ bool CreateGGRFile(const c_xml& root, std::int32_t index, Destination& destinati
     const c_xml& gradient = root.childs[static_cast<std::size_t>(index)];
     std::int32_t idIndex = gradient.FindValueIndex("id");
     if (idIndex < 0) {
-        ConsoleLine("Pominieto gradient bez atrybutu id (Skipped a gradient without an id attribute)", "");
-        ReportFailure(drawing, "warning: a gradient without an id is skipped");
+        ReportNoId(drawing);
         return true;
     }
     const std::string& id = gradient.values[static_cast<std::size_t>(idIndex)].value;
-    const std::string text = GGRText(id, DecodeStops(gradient));
-    const WrittenFiles::Place place = destination.files.Choose(PlainFileName(id), text, destination.folder);
-    if (!place.alreadyWritten) {
-        if (std::error_code error = destination.folder.Write(place.name, text)) {
-            ReportNotWritten(destination.prefix + place.name, drawing, error);
-            return false;
-        }
-        destination.files.Remember(place.name, text);
+    const Destination::Written written = destination.Write(PlainFileName(id), GGRText(id, DecodeStops(gradient)));
+    if (written.error) {
+        ReportNotWritten(destination.prefix + written.name, drawing, written.error);
+        return false;
     }
-    ReportCreated(id, place.name);
+    ReportCreated(id, written.name);
     return true;
-}
-
-std::vector<pt> DecodeStops(const c_xml& gradient) {
-    std::vector<pt> stops;
-    stops.reserve(gradient.childs.size());
-    for (const c_xml& child : gradient.childs) {
-        // Each stop starts from the one before, the first from the values an
-        // element that is no stop keeps; it is decoded in place, never copied.
-        stops.push_back(stops.empty() ? pt(c_xml()) : stops.back());
-        DecodeStop(child, stops.back());
-    }
-    return stops;
 }
 
 // The segments cover 0 to 1 without a gap, as GIMP needs, and paint what the

@@ -9,28 +9,13 @@
 #include "element_tree.h"
 #include "file_names.h"
 #include "gradient_stop.h"
-#include "platform.h"
-
-// Where the files of a run go: the folder, as a prefix for the messages and
-// held open for all of them, and what the run has written there.
-struct Destination {
-    explicit Destination(const std::string& folderPrefix) : prefix(folderPrefix), folder(folderPrefix) {}
-
-    std::string prefix;
-    OutputFolder folder;
-    WrittenFiles files;
-};
 
 // Writes the gradient at that index of root's children as <id>.ggr, or under
-// the name WrittenFiles gives where the run has written another file of that
-// name, and reports it on the console; drawing names the SVG file in a
-// failure's report. False only when the file could not be written, so the
-// caller can keep the message on screen.
+// the name the destination gives where the run has written another file of
+// that name, and reports it; drawing names the SVG file in a failure's
+// report. False only when the file could not be written, so the caller can
+// keep the message on screen.
 bool CreateGGRFile(const c_xml& root, std::int32_t index, Destination& destination, std::string_view drawing);
-
-// One stop per child, in order; a child that is not a readable stop repeats
-// the stop before it.
-std::vector<pt> DecodeStops(const c_xml& gradient);
 
 // The whole file text, with LF line ends; the Name line holds the id with
 // each CR and LF as a blank, so that it stays one line. Positions are the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -15,39 +16,15 @@ namespace {
 constexpr std::size_t kHexOpacityStart = 32;
 constexpr std::string_view kOpacityMarker = "stop-opacity:";
 
-// Each digit times its power of 16, the sum kept in the int range at every
-// step, as the value of a long text of digits needs.
-int HexValueByPowers(std::string_view digits) {
-    int sum = 0;
-    const std::size_t n = digits.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        int digit = HexSingleValue(digits[i]);
-        if (digit == 0) continue;  // 0 times an overflowing power would be NaN
-        double term = sum + digit * std::pow(16.0, static_cast<double>(n - 1 - i));
-        sum = static_cast<int>(std::clamp(term, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
-    }
-    return sum;
-}
-
-// CharHexToInt's value, without a copy. Up to seven digits no step can
-// leave the int range, so integers give exactly what the powers of 16 give.
-int HexValue(std::string_view digits) {
-    constexpr std::size_t kExactDigits = 7;
-    if (digits.size() > kExactDigits) return HexValueByPowers(digits);
-    int sum = 0;
-    for (char c : digits) sum = sum * 16 + HexSingleValue(c);
-    return sum;
-}
-
 std::string_view WithoutLast(std::string_view text, char c) {
     if (!text.empty() && text.back() == c) text.remove_suffix(1);
     return text;
 }
 
 void DecodeHexNotation(std::string_view style, std::string_view offset, pt& stop) {
-    stop.r = HexValue(style.substr(12, 2)) / 255.0;
-    stop.g = HexValue(style.substr(14, 2)) / 255.0;
-    stop.b = HexValue(style.substr(16, 2)) / 255.0;
+    stop.r = CharHexToInt(style.substr(12, 2)) / 255.0;
+    stop.g = CharHexToInt(style.substr(14, 2)) / 255.0;
+    stop.b = CharHexToInt(style.substr(16, 2)) / 255.0;
     stop.opacity = ReadReal(WithoutLast(style.substr(kHexOpacityStart), ';'));
     stop.offset = ReadReal(offset);
 }
@@ -113,8 +90,6 @@ void DecodeBySvgRules(const c_xml& element, pt& stop) {
     stop.offset = ReadCssNumberOrPercentage(AttributeText(element, kOffset).value_or("")).value_or(0.0);
 }
 
-}  // namespace
-
 // The two notations an editor writes keep their fixed readings; every other
 // stop is read by SVG's rules. An element of another name is no stop.
 void DecodeStop(const c_xml& element, pt& stop) {
@@ -132,15 +107,21 @@ void DecodeStop(const c_xml& element, pt& stop) {
     DecodeBySvgRules(element, stop);
 }
 
-pt::pt(c_xml element) { DecodeStop(element, *this); }
+}  // namespace
 
-pt::pt(c_xml element, const pt& previous) : pt(previous) { DecodeStop(element, *this); }
+pt::pt(const c_xml& element) { DecodeStop(element, *this); }
 
-int HexSingleValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+pt::pt(const c_xml& element, const pt& previous) : pt(previous) { DecodeStop(element, *this); }
+
+std::vector<pt> DecodeStops(const c_xml& gradient) {
+    std::vector<pt> stops;
+    stops.reserve(gradient.childs.size());
+    for (const c_xml& child : gradient.childs) stops.push_back(stops.empty() ? pt(child) : pt(child, stops.back()));
+    return stops;
 }
 
-int CharHexToInt(std::string digits) { return HexValue(digits); }
+int CharHexToInt(std::string_view digits) {
+    std::int64_t sum = 0;
+    for (char c : digits) sum = std::clamp<std::int64_t>(sum * 16 + HexSingleValue(c), INT_MIN, INT_MAX);
+    return static_cast<int>(sum);
+}

@@ -1,7 +1,8 @@
 // Decoding one stop element into colour, opacity and position.
 #pragma once
 
-#include <string>
+#include <string_view>
+#include <vector>
 
 #include "element_tree.h"
 
@@ -16,20 +17,20 @@ public:
     double opacity = 1;
     double offset = 0;
 
-    explicit pt(c_xml element);
-    pt(c_xml element, const pt& previous);
+    pt() = default;
+    pt(double red, double green, double blue, double opacity_, double offset_)
+        : r(red), g(green), b(blue), opacity(opacity_), offset(offset_) {}
+    // Decoded from the element: the editor's two notations (a six-digit
+    // colour at fixed positions, or rgb() with an integer percent offset) as
+    // they have always been read, any other stop by SVG's rules.
+    explicit pt(const c_xml& element);
+    pt(const c_xml& element, const pt& previous);
 };
 
-// Overwrites the stop's fields when the element is a stop: the editor's two
-// notations (a six-digit colour at fixed positions, or rgb() with an integer
-// percent offset) as they have always been read, any other stop by SVG's
-// rules. Any other element leaves them as they are. The constructors above decode so; this
-// form needs no copy of the element.
-void DecodeStop(const c_xml& element, pt& stop);
+// One stop per child of the gradient, in order.
+std::vector<pt> DecodeStops(const c_xml& gradient);
 
-// Value of one hexadecimal digit, or -1 for any other character.
-int HexSingleValue(char c);
-
-// Value of a text of hexadecimal digits; each non-digit counts as -1 in its
-// place. The sum is kept within the 32-bit signed range.
-int CharHexToInt(std::string digits);
+// Value of a text of hexadecimal digits, as the fixed notation reads its
+// two-digit channels: each non-digit counts as -1 in its place. The sum is
+// kept within the 32-bit signed range.
+int CharHexToInt(std::string_view digits);

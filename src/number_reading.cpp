@@ -1,13 +1,12 @@
 #include "number_reading.h"
 
-#include "ascii_text.h"
-#include "gradient_stop.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
+
+#include "ascii_text.h"
 
 namespace {
 

@@ -1,18 +1,13 @@
 // The portable parts of the platform layer.
 #include "platform.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform_internal.h"
-
-namespace {
-
-void DropCarriageReturn(std::string_view& line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-}
-
-}  // namespace
 
 std::string FolderPrefix(std::string folder) {
     if (!folder.empty() && !os::IsSeparator(folder.back())) folder += os::kSeparator;
@@ -28,94 +23,107 @@ std::string ProgramFolderPrefix(const char* programPath) {
     return prefix;
 }
 
+// zlib's state for a compressed file, and the compressed bytes read.
+struct InputFile::Inflater {
+    Inflater() = default;
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    ~Inflater() { inflateEnd(&stream); }
+
+    z_stream stream{};
+    std::unique_ptr<char[]> input{new char[kReadSize]};
+    bool memberEnded = false;  // what follows must be another member, or nothing
+    // Damage found after the bytes given by the last read: told at the next.
+    std::string damage;
+};
+
+InputFile::InputFile() = default;
+
 InputFile::~InputFile() { Close(); }
 
 bool InputFile::Open(const char* path) {
     Close();
     fd_ = os::OpenForReading(path);
-    atEnd_ = false;
-    begin_ = end_ = 0;
+    readAny_ = false;
     return fd_ >= 0;
 }
 
 void InputFile::Close() {
     if (fd_ >= 0) os::CloseFile(fd_);
     fd_ = -1;
+    inflater_.reset();
+    damage_.clear();
 }
 
-// Large enough that the C library maps the buffer as a block of its own:
-// freeing it then costs no sweep of the heap, and a large drawing takes few reads.
-bool InputFile::Refill() {
-    if (fd_ < 0) return false;
-    if (!buffer_) buffer_.reset(new char[kReadSize]);
-    long n = os::ReadSome(fd_, buffer_.get(), kReadSize);
-    begin_ = 0;
-    end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
-    return n > 0;
-}
-
-// A line inside the buffer is given in place; only one that runs over the end
-// of the buffer is gathered in carry_.
-bool InputFile::ReadLine(std::string_view& line) {
-    if (atEnd_) return false;
-    // The common case first: the whole line is in the buffer.
-    if (begin_ < end_) {
-        const char* start = buffer_.get() + begin_;
-        if (auto feed = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_))) {
-            line = std::string_view(start, static_cast<std::size_t>(feed - start));
-            begin_ += line.size() + 1;
-            DropCarriageReturn(line);
-            return true;
-        }
-    }
-    return GatherLine(line, false, std::string::npos);
-}
-
-bool InputFile::ReadLineStart(std::string_view& start, std::size_t keep) {
-    return !atEnd_ && GatherLine(start, true, keep + 1);
-}
-
-// The line that begins at begin_, gathered in carry_ over as many reads as it
-// takes. A failed read reads no bytes, so the previous line's bytes are still
-// there when the view is left untouched.
-bool InputFile::GatherLine(std::string_view& line, bool withoutLeadingSpaces, std::size_t keep) {
-    line = {};
-    carry_.clear();
-    bool extracted = false, inSpaces = withoutLeadingSpaces;
-    for (;;) {
-        if (begin_ == end_ && !Refill()) {
-            atEnd_ = true;
-            if (extracted) {
-                line = carry_;
-                DropCarriageReturn(line);
-            }
-            return extracted;
-        }
-        extracted = true;
-        std::string_view piece(buffer_.get() + begin_, end_ - begin_);
-        std::size_t feed = piece.find('\n');
-        piece = piece.substr(0, feed);
-        begin_ += piece.size() + (feed == std::string_view::npos ? 0 : 1);
-        if (inSpaces) {
-            std::size_t text = piece.find_first_not_of(' ');
-            inSpaces = text == std::string_view::npos;
-            piece.remove_prefix(inSpaces ? piece.size() : text);
-        }
-        carry_.append(piece.substr(0, keep - std::min(carry_.size(), keep)));
-        if (feed != std::string_view::npos) {
-            line = carry_;
-            DropCarriageReturn(line);
-            return true;
-        }
-    }
-}
-
+// One buffer for every read of the file, allocated at the first, whose
+// first bytes tell whether the file is compressed.
 bool InputFile::ReadBlock(std::string_view& block) {
     block = {};
-    if (begin_ == end_ && !Refill()) return false;
-    block = std::string_view(buffer_.get() + begin_, end_ - begin_);
-    begin_ = end_;
+    if (fd_ < 0 || !damage_.empty()) return false;
+    if (inflater_ && !inflater_->damage.empty()) {
+        damage_ = inflater_->damage;
+        return false;
+    }
+    if (inflater_) return Inflate(block);
+    if (!buffer_) buffer_.reset(new char[kReadSize]);
+    long n = os::ReadSome(fd_, buffer_.get(), kReadSize);
+    if (n <= 0) return false;
+    const auto size = static_cast<std::size_t>(n);
+    const bool first = !readAny_;
+    readAny_ = true;
+    if (first && size >= 2 && buffer_[0] == '\x1f' && buffer_[1] == '\x8b') {
+        return StartInflating(size) && Inflate(block);
+    }
+    block = std::string_view(buffer_.get(), size);
     return true;
+}
+
+// gzip's header or zlib's (15 + 32), the bytes read so far its first input.
+bool InputFile::StartInflating(std::size_t firstBytes) {
+    auto inflater = std::make_unique<Inflater>();
+    if (inflateInit2(&inflater->stream, 15 + 32) != Z_OK) throw std::bad_alloc();
+    std::memcpy(inflater->input.get(), buffer_.get(), firstBytes);
+    inflater->stream.next_in = reinterpret_cast<Bytef*>(inflater->input.get());
+    inflater->stream.avail_in = static_cast<uInt>(firstBytes);
+    inflater_ = std::move(inflater);
+    return true;
+}
+
+// Decompresses into the buffer until it holds something, reading the file
+// as the stream asks for it. Damage met after some bytes came out is told
+// at the next read: a reading that has what it needs by then never meets it.
+bool InputFile::Inflate(std::string_view& block) {
+    z_stream& stream = inflater_->stream;
+    stream.next_out = reinterpret_cast<Bytef*>(buffer_.get());
+    stream.avail_out = static_cast<uInt>(kReadSize);
+    while (stream.avail_out == kReadSize) {
+        if (stream.avail_in == 0) {
+            long n = os::ReadSome(fd_, inflater_->input.get(), kReadSize);
+            if (n <= 0) {
+                // The end of the file: whole only right after a member's end.
+                if (!inflater_->memberEnded) inflater_->damage = n < 0 ? "it cannot be read" : "it ends too early";
+                break;
+            }
+            stream.next_in = reinterpret_cast<Bytef*>(inflater_->input.get());
+            stream.avail_in = static_cast<uInt>(n);
+        }
+        if (inflater_->memberEnded) {
+            inflateReset(&stream);
+            inflater_->memberEnded = false;
+        }
+        int result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_MEM_ERROR) throw std::bad_alloc();
+        if (result == Z_STREAM_END) {
+            inflater_->memberEnded = true;
+        } else if (result != Z_OK && result != Z_BUF_ERROR) {
+            inflater_->damage = stream.msg != nullptr ? stream.msg : "it cannot be decompressed";
+            break;
+        }
+    }
+    block = std::string_view(buffer_.get(), kReadSize - stream.avail_out);
+    if (!block.empty()) return true;
+    damage_ = inflater_->damage;
+    return false;
 }
 
 bool os::WriteAll(int fd, const std::string& text) {

@@ -59,42 +59,41 @@ std::vector<std::string> ProgramArguments(int argc, char* argv[]);
 // the last directory separator, or empty when the path has none.
 std::string ProgramFolderPrefix(const char* programPath);
 
-// A file read line by line with the semantics of std::getline: a failed read on
-// a stream that already met its end leaves the line untouched, otherwise it
-// leaves it empty. Lines read from CR LF files carry no trailing carriage return.
+// A file read block by block: as it is, or, when its first bytes are those
+// of a gzip stream (1F 8B), decompressed, whatever its name, in bounded
+// memory, members that follow one another read as one.
 class InputFile {
 public:
-    // Bytes taken from the file by one read.
+    // Bytes given by one read.
     static constexpr std::size_t kReadSize = 256 * 1024;
 
-    InputFile() = default;
+    InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
     // False when the path cannot be opened and read as a file (a directory included).
     bool Open(const char* path);
-    // The next line without copying: the view stays valid until the next read.
-    bool ReadLine(std::string_view& line);
-    // The same for a line whose start alone matters: its leading spaces are
-    // left out and of the rest at most keep + 1 bytes are held, so that a
-    // line of any length takes no memory.
-    bool ReadLineStart(std::string_view& start, std::size_t keep);
-    // The next bytes as they are, valid until the next read; false at the end
-    // of the file or on an error. A file is read by lines or by blocks.
+    // The next bytes, valid until the next read; false at the end of the
+    // file, on an error, or where a compressed stream is damaged, when the
+    // bytes of the last read stay. Throws std::bad_alloc when the
+    // decompression runs out of memory.
     bool ReadBlock(std::string_view& block);
+    // Where the reads so far found a compressed stream damaged or cut
+    // short: what is wrong; empty otherwise.
+    const std::string& Damage() const { return damage_; }
     void Close();
 
 private:
-    bool Refill();
-    bool GatherLine(std::string_view& line, bool withoutLeadingSpaces, std::size_t keep);
+    struct Inflater;
+    bool StartInflating(std::size_t firstBytes);
+    bool Inflate(std::string_view& block);
 
     int fd_ = -1;
-    bool atEnd_ = false;
+    bool readAny_ = false;
     std::unique_ptr<char[]> buffer_;  // kReadSize bytes, never zeroed
-    std::string carry_;               // a line that runs over the end of the buffer
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
+    std::unique_ptr<Inflater> inflater_;
+    std::string damage_;
 };
 
 // The folder files are written into, held open while this lives, so that
@@ -119,8 +118,7 @@ public:
     bool Holds(const std::string& name, const std::string& text) const;
 
 private:
-    std::string folder_;
-    int fd_ = -1;           // POSIX: the folder, open for the *at calls
-    int openError_ = 0;     // POSIX: why it could not be opened
-    unsigned newMode_ = 0;  // POSIX: a new file's mode under the umask
+    // What each platform keeps of the folder.
+    struct Place;
+    std::unique_ptr<Place> place_;
 };

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "platform.h"
@@ -473,31 +474,37 @@ bool os::StandardOutputIsWatched() {
     return isatty(STDOUT_FILENO) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
 }
 
+struct OutputFolder::Place {
+    int fd = -1;            // open for the *at calls
+    int openError = 0;      // why it could not be opened
+    mode_t newMode = 0666;  // a new file's mode under the umask
+};
+
 // O_PATH needs no read permission: a folder that allows creating files allows this.
-OutputFolder::OutputFolder(const std::string& prefix)
-    : folder_(prefix.substr(0, prefix.find_last_of('/') + 1)),
-      fd_(open(folder_.empty() ? "." : folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
-    openError_ = fd_ < 0 ? errno : 0;
+OutputFolder::OutputFolder(const std::string& prefix) : place_(std::make_unique<Place>()) {
+    std::string folder = prefix.substr(0, prefix.find_last_of('/') + 1);
+    place_->fd = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    place_->openError = place_->fd < 0 ? errno : 0;
     mode_t mask = umask(0);
     umask(mask);
-    newMode_ = 0666 & ~mask;
+    place_->newMode = 0666 & ~mask;
 }
 
 OutputFolder::~OutputFolder() {
-    if (fd_ >= 0) close(fd_);
+    if (place_->fd >= 0) close(place_->fd);
 }
 
 std::error_code OutputFolder::Write(const std::string& name, const std::string& text) const {
-    if (fd_ < 0) return {openError_, std::generic_category()};
+    if (place_->fd < 0) return {place_->openError, std::generic_category()};
     if (name.empty() || name.find('/') != std::string::npos) return std::make_error_code(std::errc::invalid_argument);
     if (name.size() > NAME_MAX) return std::make_error_code(std::errc::filename_too_long);
-    Content content(fd_, name.c_str());
-    if (content.Write(text, static_cast<mode_t>(newMode_))) return {};
+    Content content(place_->fd, name.c_str());
+    if (content.Write(text, place_->newMode)) return {};
     return {errno != 0 ? errno : EIO, std::generic_category()};
 }
 
 bool OutputFolder::Holds(const std::string& name, const std::string& text) const {
-    int fd = fd_ < 0 ? -1 : openat(fd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    int fd = place_->fd < 0 ? -1 : openat(place_->fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     bool holds = os::ReadsExactly(fd, text);
     close(fd);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <streambuf>
 #include <string>
 
@@ -329,7 +330,12 @@ bool os::StandardOutputIsWatched() {
 // The content is written as a temporary beside the target and moved over it
 // in one step, so that the target's name never holds a part of a file. The
 // read-only attribute is the user's "keep this file".
-OutputFolder::OutputFolder(const std::string& prefix) : folder_(prefix.substr(0, prefix.find_last_of("\\/") + 1)) {}
+struct OutputFolder::Place {
+    std::string folder;  // ends in a separator, or is empty for the current one
+};
+
+OutputFolder::OutputFolder(const std::string& prefix)
+    : place_(std::make_unique<Place>(Place{prefix.substr(0, prefix.find_last_of("\\/") + 1)})) {}
 
 OutputFolder::~OutputFolder() = default;
 
@@ -341,7 +347,7 @@ std::error_code OutputFolder::Write(const std::string& name, const std::string& 
     // name short instead of refusing it.
     constexpr std::size_t kLongestName = 255;
     if (WidePath(name).size() > kLongestName) return std::make_error_code(std::errc::filename_too_long);
-    const std::wstring target = WidePath(folder_ + name);
+    const std::wstring target = WidePath(place_->folder + name);
     DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return std::make_error_code(std::errc::is_a_directory);
@@ -365,7 +371,7 @@ std::error_code OutputFolder::Write(const std::string& name, const std::string& 
 }
 
 bool OutputFolder::Holds(const std::string& name, const std::string& text) const {
-    int fd = _wopen(WidePath(folder_ + name).c_str(), _O_RDONLY | _O_BINARY);
+    int fd = _wopen(WidePath(place_->folder + name).c_str(), _O_RDONLY | _O_BINARY);
     if (fd < 0) return false;
     bool holds = os::ReadsExactly(fd, WithPlatformLineEnds(text));
     _close(fd);

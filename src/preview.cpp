@@ -15,7 +15,7 @@ constexpr double kTiny = 1e-10;
 // One segment line of a .ggr text: left, middle, right, then both colours.
 struct Segment {
     double left = 0, middle = 0, right = 0;
-    Rgba leftColour, rightColour;
+    CssColour leftColour, rightColour;
 };
 
 // The numbers that open the line, as many as there are, up to count.
@@ -57,7 +57,7 @@ double LinearFactor(double middle, double pos) {
     return middle < kTiny ? 1.0 : 0.5 + 0.5 * pos / middle;
 }
 
-Rgba ColourAt(const std::vector<Segment>& segments, double position) {
+CssColour ColourAt(const std::vector<Segment>& segments, double position) {
     position = std::clamp(position, 0.0, 1.0);
     std::size_t k = 0;
     while (k + 1 < segments.size() && position >= segments[k].right) ++k;
@@ -70,9 +70,9 @@ Rgba ColourAt(const std::vector<Segment>& segments, double position) {
     }
     double f = LinearFactor(middle, pos);
     auto mix = [f](double from, double to) { return from + (to - from) * f; };
-    const Rgba& l = segment.leftColour;
-    const Rgba& r = segment.rightColour;
-    return {mix(l.r, r.r), mix(l.g, r.g), mix(l.b, r.b), mix(l.a, r.a)};
+    const CssColour& l = segment.leftColour;
+    const CssColour& r = segment.rightColour;
+    return {mix(l.r, r.r), mix(l.g, r.g), mix(l.b, r.b), mix(l.alpha, r.alpha)};
 }
 
 int Byte(double channel) {
@@ -86,8 +86,9 @@ double OverGrey(double channel, double alpha) {
     return alpha * std::clamp(std::isnan(channel) ? 0 : channel, 0.0, 1.0) + (1 - alpha) * 0.5;
 }
 
-std::string Background(const Rgba& colour, ColourDepth depth) {
-    double r = OverGrey(colour.r, colour.a), g = OverGrey(colour.g, colour.a), b = OverGrey(colour.b, colour.a);
+std::string Background(const CssColour& colour, ColourDepth depth) {
+    double r = OverGrey(colour.r, colour.alpha), g = OverGrey(colour.g, colour.alpha),
+           b = OverGrey(colour.b, colour.alpha);
     if (depth == ColourDepth::Palette256) return "\x1b[48;5;" + std::to_string(NearestPaletteEntry(r, g, b)) + "m";
     return "\x1b[48;2;" + std::to_string(Byte(r)) + ";" + std::to_string(Byte(g)) + ";" + std::to_string(Byte(b)) + "m";
 }
@@ -100,11 +101,12 @@ int SquaredDistance(const std::array<int, 3>& a, const std::array<int, 3>& b) {
 
 }  // namespace
 
-std::vector<Rgba> SampleGradientText(std::string_view ggrText, const std::vector<double>& positions) {
+std::vector<CssColour> SampleGradientText(std::string_view ggrText, const std::vector<double>& positions) {
     const std::vector<Segment> segments = Segments(ggrText);
-    std::vector<Rgba> colours;
+    std::vector<CssColour> colours;
     colours.reserve(positions.size());
-    for (double position : positions) colours.push_back(segments.empty() ? Rgba() : ColourAt(segments, position));
+    for (double position : positions)
+        colours.push_back(segments.empty() ? CssColour{0, 0, 0, 0} : ColourAt(segments, position));
     return colours;
 }
 
@@ -133,7 +135,7 @@ std::string PreviewLine(std::string_view ggrText, ColourDepth depth) {
     for (int i = 0; i < kCells; ++i) centres.push_back(static_cast<double>(i) / (kCells - 1));
     std::string line = "\n";
     std::string previous;
-    for (const Rgba& colour : SampleGradientText(ggrText, centres)) {
+    for (const CssColour& colour : SampleGradientText(ggrText, centres)) {
         std::string background = Background(colour, depth);
         if (background != previous) line += background;
         line += ' ';

@@ -6,19 +6,14 @@
 #include <string_view>
 #include <vector>
 
-struct Rgba {
-    double r = 0;
-    double g = 0;
-    double b = 0;
-    double a = 0;
-};
+#include "css_values.h"
 
 // The colours of a .ggr text at the positions, as GIMP paints its segments:
 // the segment that holds the position (a position on a boundary belongs to
 // the segment after it, so zero-width segments are never seen), linear
 // blending of the segment's two end colours, bent at its middle point.
 // Transparent black where the text has no segments.
-std::vector<Rgba> SampleGradientText(std::string_view ggrText, const std::vector<double>& positions);
+std::vector<CssColour> SampleGradientText(std::string_view ggrText, const std::vector<double>& positions);
 
 // The entry of the 256-colour palette nearest to the colour (each channel
 // 0 to 1): one of its 6x6x6 cube (16-231) or its grey ramp (232-255), whose

@@ -21,7 +21,7 @@ constexpr std::size_t kNotAGradient = static_cast<std::size_t>(-1);
 // Follows the document's elements, keeping only the gradients being gathered.
 class Gatherer {
 public:
-    explicit Gatherer(c_xml& root) : root_(root) {}
+    Gatherer(c_xml& root, const GradientKinds& kinds) : root_(root), kinds_(kinds) {}
 
     void Start(const XML_Char* name, const XML_Char** attributes) {
         std::size_t declared = Declare(attributes);
@@ -32,12 +32,12 @@ public:
         std::size_t parentGradient = open_.empty() ? kNotAGradient : open_.back().gradient;
         if (parentGradient != kNotAGradient) {
             // A child element of a gradient, of any name and namespace.
-            Describe(root_.childs[parentGradient].childs.emplace_back(), shownName, attributes);
+            root_.childs[parentGradient].childs.emplace_back(shownName, Records(attributes));
         }
         std::size_t gradient = kNotAGradient;
-        if (local == "linearGradient") {
+        if (local && kinds_.IsGradientName(*local)) {
             gradient = root_.childs.size();
-            Describe(root_.childs.emplace_back(), shownName, attributes);
+            root_.childs.emplace_back(shownName, Records(attributes));
         }
         open_.push_back({declared, gradient});
     }
@@ -49,9 +49,11 @@ public:
             declarations_.back()->pop_back();
             declarations_.pop_back();
         }
-        // A gradient without children has had none nested in it either, so
-        // it is the last one gathered.
-        if (element.gradient != kNotAGradient && root_.childs[element.gradient].childs.empty()) root_.childs.pop_back();
+        // A gradient that does not count has had no gradient nested in it
+        // either (it has no children), so it is the last one gathered.
+        if (element.gradient != kNotAGradient && !kinds_.Counts(root_.childs[element.gradient])) {
+            root_.childs.pop_back();
+        }
     }
 
 private:
@@ -94,19 +96,21 @@ private:
         return prefix.empty() ? name : name.substr(colon + 1);
     }
 
-    static void Describe(c_xml& element, std::string_view name, const XML_Char** attributes) {
-        element.name = name;
+    // The attributes as records, in document order, with no spare room: a
+    // drawing may hold many.
+    static std::vector<val> Records(const XML_Char** attributes) {
         std::size_t count = 0;
         while (attributes[2 * count] != nullptr) ++count;
-        element.values.reserve(count);  // no spare room: a drawing may hold many
+        std::vector<val> records;
+        records.reserve(count);
         for (const XML_Char** attribute = attributes; *attribute != nullptr; attribute += 2) {
-            val& record = element.values.emplace_back(std::string_view());
-            record.name = attribute[0];
-            record.value = attribute[1];
+            records.emplace_back(attribute[0], attribute[1]);
         }
+        return records;
     }
 
     c_xml& root_;
+    const GradientKinds& kinds_;
     std::vector<Open> open_;
     // Each prefix ("" for the default namespace) with the namespaces bound to
     // it in scope, innermost last, so that a lookup costs the same at any
@@ -153,13 +157,13 @@ std::string FaultText(XML_Parser parser) {
 
 }  // namespace
 
-XmlGradients ReadXmlGradients(InputFile& file, std::size_t byteLimit) {
-    XmlGradients result;
+GradientsRead ReadXmlGradients(InputFile& file, const GradientKinds& kinds, std::size_t byteLimit) {
+    GradientsRead result;
     std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
     if (!parser) throw std::bad_alloc();
     // Not in expat's namespace mode: an undeclared prefix is no error here.
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-    Parse parse{parser.get(), Gatherer(result.root), nullptr};
+    Parse parse{parser.get(), Gatherer(result.root, kinds), nullptr};
     XML_SetUserData(parser.get(), &parse);
     XML_SetElementHandler(parser.get(), Parse::OnStart, Parse::OnEnd);
     std::string_view block;

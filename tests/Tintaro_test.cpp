@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "ggr_writer.h"
+#include "file_names.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
 
 const std::string kError1 = "ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg";
 const std::string kError2 = "ERROR nr. 2: Cos nie tak z plikiem";
@@ -70,71 +69,21 @@ const std::string kTwoGradientsListing =
     kSeparator + kHeader + "\nNazwa gradientu: fade\nLiczba punktow: 2\nNazwa gradientu: band\nLiczba punktow: 3\n\n" +
     kSeparator;
 
-Lines DefsLinesOf(const std::string& content) {
-    ScratchFolder folder;
-    InputFile file;
-    EXPECT_TRUE(file.Open(folder.Write("in.svg", content).c_str()));
-    Lines lines;
-    DefsLines defsLines(file);
-    std::string_view line;
-    while (defsLines.Next(line)) lines.emplace_back(line);
-    return lines;
-}
-
-TEST(ClearText, RemovesLeadingSpacesOnly) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"   <defs", "<defs"}, {"\t<defs", "\t<defs"}, {"  a b  ", "a b  "}, {"    ", ""}, {"", ""}, {" \r", "\r"},
-    };
-    for (auto [line, want] : cases) {
-        ClearText(line);
-        EXPECT_EQ(line, want);
-    }
-}
-
-TEST(ReadingDefsLines, CollectsFromDefsThroughEndOfDefs) {
-    struct Case {
-        const char* label;
-        std::string content;
-        Lines want;
-    };
-    const Case cases[] = {
-        {"block found, closed, trimmed",
-         "<svg\n  <defs\n   a=\"1\">\n\n     \n  </defs>\n<after\n",
-         {"<defs", "a=\"1\">", "", "", "</defs>"}},
-        {"end of defs as the last line without a line feed", "<defs\n</defs>", {"<defs", "</defs>"}},
-        {"only the whole trimmed line opens", "<defs>\n<defs id=\"x\">\n\t<defs\n<defs \n<defsx\n", {}},
-        {"end of defs before any defs stops reading", "</defs>\n<defs\n</defs>\n", {}},
-        {"empty file", "", {}},
-        {"a second <defs is an ordinary line", "<defs\n<defs\n</defs>\n", {"<defs", "<defs", "</defs>"}},
-        {"unclosed, ends with a line feed: one empty entry", "<defs\n<g\n", {"<defs", "<g", ""}},
-        {"unclosed, no final line feed: the last line twice", "<defs\n<g", {"<defs", "<g", "<g"}},
-        {"<defs as the last line without a line feed", "<defs", {"<defs", "<defs"}},
-        {"<defs as the last line with a line feed", "<defs\n", {"<defs", ""}},
-        {"CR LF line ends read like LF", "<svg\r\n <defs\r\n>\r\n </defs>\r\n", {"<defs", ">", "</defs>"}},
-        {"only one CR is removed", "<defs\r\r\n</defs>\r\n", {}},
-        {"leftover line keeps its remaining CR", "<defs\r\n<g\r\r", {"<defs", "<g\r", "<g\r"}},
-        {"a 0x1A byte is an ordinary byte", "<defs\n\x1a\n</defs>\n", {"<defs", "\x1a", "</defs>"}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(DefsLinesOf(c.content), c.want) << c.label;
-}
-
 struct RunResult {
     std::string console;
     std::string errors;
-    int waits;
     bool converted;
 };
 
 RunResult Export(const std::string& path, const std::string& prefix) {
-    CountKeyWaits waits;
     CaptureStdout out;
     CaptureStream errors(std::cerr);
     Destination destination(prefix);
     bool converted = ExportGradient(path.c_str(), destination, RunSettings());
-    return {out.Text(), errors.Text(), waits.Waits(), converted};
+    return {out.Text(), errors.Text(), converted};
 }
 
-TEST(ExportRun, NumberedErrorsWaitOnceAndWriteNothing) {
+TEST(ExportRun, NumberedErrorsWriteNothing) {
     ScratchFolder folder;
     struct Case {
         std::string path;
@@ -167,7 +116,6 @@ TEST(ExportRun, NumberedErrorsWaitOnceAndWriteNothing) {
     for (const Case& c : cases) {
         RunResult run = Export(c.path, prefix);
         EXPECT_EQ(run.console, c.message) << c.path;
-        EXPECT_EQ(run.waits, 1) << c.path;
         EXPECT_FALSE(run.converted) << c.path;
         if (!c.why.empty()) {
             EXPECT_EQ(run.errors, "tintaro: " + c.path + ": " + c.why + "\n");
@@ -183,7 +131,6 @@ TEST(ExportRun, ListsThenWritesEachGradient) {
     fs::create_directory(folder.Path() / "out");
     RunResult run = Export(svg, prefix);
     EXPECT_EQ(run.console, kTwoGradientsListing + kCreated + "fade" + kCreated + "band");
-    EXPECT_EQ(run.waits, 0);
     EXPECT_TRUE(run.converted);
     EXPECT_EQ(run.errors, "");
     EXPECT_TRUE(fs::exists(folder.Path() / "out" / "fade.ggr"));
@@ -207,7 +154,7 @@ TEST(ExportRun, UnclosedBlockIsStillExported) {
               kSeparator + kHeader + "\nNazwa gradientu: open\nLiczba punktow: 3\n\n" + kSeparator + kCreated + "open");
 }
 
-TEST(ExportRun, FailedWritesShareOneWaitAfterTheStage) {
+TEST(ExportRun, FailedWritesAreReportedAndTheRestWritten) {
     ScratchFolder folder;
     std::string svg = folder.Write("drawing.svg", kTwoGradients);
     fs::create_directory(folder.Path() / "fade.ggr");
@@ -215,13 +162,11 @@ TEST(ExportRun, FailedWritesShareOneWaitAfterTheStage) {
     RunResult run = Export(svg, prefix);
     EXPECT_EQ(run.console, kTwoGradientsListing + "\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " +
                                prefix + "fade.ggr" + kCreated + "band");
-    EXPECT_EQ(run.waits, 1);
     EXPECT_FALSE(run.converted);
 }
 
 struct MainResult {
     std::string console;
-    int waits;
     int status;
 };
 
@@ -231,13 +176,12 @@ MainResult RunMain(std::vector<std::string> arguments, const std::string& input 
     argv.push_back(nullptr);
     std::istringstream typed(input);
     std::streambuf* previousInput = std::cin.rdbuf(typed.rdbuf());
-    CountKeyWaits waits;
     CaptureStdout out;
     CaptureStream errors(std::cerr);
     int status = TintaroMain(static_cast<int>(arguments.size()), argv.data(), "");
     std::cin.rdbuf(previousInput);
     std::cin.clear();
-    return {out.Text(), waits.Waits(), status};
+    return {out.Text(), status};
 }
 
 TEST(Main, ArgumentModeRunsEachPathWithTheProgramFolder) {
@@ -248,7 +192,6 @@ TEST(Main, ArgumentModeRunsEachPathWithTheProgramFolder) {
     MainResult run = RunMain({program, svg, (folder.Path() / "missing.svg").string(), svg});
     EXPECT_EQ(run.console, kTwoGradientsListing + kCreated + "fade" + kCreated + "band" + kError1 +
                                kTwoGradientsListing + kCreated + "fade" + kCreated + "band\n");
-    EXPECT_EQ(run.waits, 1);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(fs::exists(folder.Path() / "bin" / "fade.ggr"));
     EXPECT_TRUE(fs::exists(folder.Path() / "bin" / "band.ggr"));
@@ -276,16 +219,14 @@ TEST(Main, InteractiveModeReadsOneWordAndWritesIntoTheCurrentFolder) {
     MainResult run = RunMain({(folder.Path() / "bin" / "tintaro").string()}, " \t\n\n" + svg + " ignored words\n");
     fs::current_path(before);
     EXPECT_EQ(run.console, kBannerAndPrompt + kTwoGradientsListing + kCreated + "fade" + kCreated + "band\n");
-    EXPECT_EQ(run.waits, 1);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(fs::exists(folder.Path() / "work" / "band.ggr"));
 }
 
-TEST(Main, InteractiveModeWithABadPathWaitsTwice) {
+TEST(Main, InteractiveModeWithABadPath) {
     for (const std::string input : {"no-such-file.svg\n", "", "   \n"}) {
         MainResult run = RunMain({"tintaro"}, input);
         EXPECT_EQ(run.console, kBannerAndPrompt + kError1 + "\n") << input;
-        EXPECT_EQ(run.waits, 2) << input;
         EXPECT_EQ(run.status, 1) << input;
     }
     MainResult noProgramPath = RunMain({});

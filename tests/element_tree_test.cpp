@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string Build(Lines lines) { return Describe(c_xml(lines)); }
+std::string Build(const Lines& lines) { return Describe(TreeOfLines(lines)); }
 
 const Lines kWorkedExample = {
     "<defs",
@@ -33,10 +34,10 @@ const Lines kWorkedExample = {
     "</defs>",
 };
 
-TEST(ElementTree, WorkedExampleGivesTheTreeAndConsumesTheList) {
-    Lines lines = kWorkedExample;
-    c_xml root(lines);
-    EXPECT_TRUE(lines.empty());
+TEST(ElementTree, WorkedExampleGivesTheTreeAndTakesEveryLine) {
+    std::size_t used = 0;
+    c_xml root = TreeOfLines(kWorkedExample, nullptr, &used);
+    EXPECT_EQ(used, kWorkedExample.size());
     EXPECT_EQ(Describe(root),
               "defs[id=defs1]{linearGradient[id=gradA]{"
               "stop[style=stop-color:#ff0000;stop-opacity:1;|offset=0|id=stop1\"] "
@@ -44,11 +45,14 @@ TEST(ElementTree, WorkedExampleGivesTheTreeAndConsumesTheList) {
               "linearGradient[id=gradB|xlink:href=#gradA\"]}");
 }
 
-TEST(ElementTree, ConstructorRemovesOnlyTheLinesItUsed) {
-    Lines lines = {"<stop", "offset=\"0\"/>", "<after", "x=\"1\"/>"};
-    c_xml stop(lines);
+TEST(ElementTree, BuildTakesNoLineBeyondTheElement) {
+    std::size_t used = 0;
+    c_xml stop = TreeOfLines({"<stop", "offset=\"0\"/>", "<after", "x=\"1\"/>"}, nullptr, &used);
     EXPECT_EQ(Describe(stop), "stop[offset=0]");
-    EXPECT_EQ(lines, (Lines{"<after", "x=\"1\"/>"}));
+    EXPECT_EQ(used, 2u);
+    // Without any line: an empty element.
+    EXPECT_EQ(Describe(TreeOfLines({}, nullptr, &used)), "[]");
+    EXPECT_EQ(used, 0u);
 }
 
 TEST(AttributeRecord, CutsAroundTheFirstEquals) {
@@ -109,7 +113,7 @@ TEST(ElementTree, ElementStepsOnLinesOutsideTheLayout) {
     for (const Case& c : cases) EXPECT_EQ(Build(c.lines), c.tree) << c.lines.front();
 }
 
-TEST(ElementTree, StreamedBuildWithAFilterMatchesBuildingThenFiltering) {
+TEST(ElementTree, KeptBuildMatchesBuildingThenRemovingWhatDoesNotCount) {
     Lines withOthers = kWorkedExample;
     withOthers.insert(withOthers.end() - 1,
                       {"<radialGradient", ">", "<stop", "/>", "</radialGradient>", "<linearGradient"});
@@ -155,34 +159,19 @@ TEST(ElementTree, StreamedBuildWithAFilterMatchesBuildingThenFiltering) {
         {"<defs", ">", "some text", "x=\"1\">", "<linearGradient", "</defs>", "<linearGradient", "a=\"1\">", "<s", "/>",
          "</linearGradient>", "</defs>", "after"},
     };
+    const GradientKinds kinds;
     for (const Lines& lines : cases) {
-        std::size_t next = 0;
-        c_xml::LineSource source = [&](std::string_view& line) {
-            if (next == lines.size()) return false;
-            line = lines[next++];
-            return true;
-        };
-        c_xml filtered(source, "linearGradient");
-        Lines rest = lines;
-        c_xml built(rest);
-        built.EraseRekordIfNameNotMatch("linearGradient");
-        built.EraseRekordIfDontHaveChild();
-        EXPECT_EQ(Describe(filtered), Describe(built)) << lines[2];
-        EXPECT_EQ(next, lines.size() - rest.size()) << lines[2];
+        std::size_t keptUsed = 0, builtUsed = 0;
+        c_xml kept = TreeOfLines(lines, &kinds, &keptUsed);
+        c_xml built = TreeOfLines(lines, nullptr, &builtUsed);
+        // A child counts when it is a linearGradient with a child of its own.
+        built.childs.erase(
+            std::remove_if(built.childs.begin(), built.childs.end(),
+                           [](const c_xml& child) { return child.name != "linearGradient" || child.childs.empty(); }),
+            built.childs.end());
+        EXPECT_EQ(Describe(kept), Describe(built)) << lines[2];
+        EXPECT_EQ(keptUsed, builtUsed) << lines[2];
     }
-}
-
-TEST(ElementTree, CopiesAreDeepAndIndependent) {
-    Lines lines = kWorkedExample;
-    c_xml root(lines);
-    c_xml copy = root;
-    copy.childs[0].childs[0].values[0].value = "changed";
-    copy.childs[0].childs.pop_back();
-    EXPECT_EQ(root.childs[0].childs.size(), 2u);
-    EXPECT_EQ(root.childs[0].childs[0].values[0].value, "stop-color:#ff0000;stop-opacity:1;");
-    c_xml assigned = copy;
-    assigned = root;
-    EXPECT_EQ(Describe(assigned), Describe(root));
 }
 
 TEST(ElementTree, MillionLevelNestingNeedsNoDeepStack) {
@@ -194,62 +183,68 @@ TEST(ElementTree, MillionLevelNestingNeedsNoDeepStack) {
         lines.push_back(">");
     }
     lines.push_back("</defs>");
-    c_xml root(lines);
-    EXPECT_TRUE(lines.empty());
-    std::size_t levels = 0;
-    for (const c_xml* e = &root; !e->childs.empty(); e = &e->childs.front()) ++levels;
-    // The unmatched "</defs>" ends up as the innermost child.
-    EXPECT_EQ(levels, depth + 1);
-    c_xml copy = root;
-    copy.EraseRekordIfNameNotMatch("linearGradient");
-    EXPECT_TRUE(copy.childs.empty());
-    root.EraseRekordIfDontHaveChild();
-    EXPECT_EQ(root.childs.size(), 1u);
+    auto levels = [](const c_xml& root) {
+        std::size_t count = 0;
+        for (const c_xml* e = &root; !e->childs.empty(); e = &e->childs.front()) ++count;
+        return count;
+    };
+    {
+        std::size_t used = 0;
+        c_xml root = TreeOfLines(lines, nullptr, &used);
+        EXPECT_EQ(used, lines.size());
+        // The unmatched "</defs>" ends up as the innermost child.
+        EXPECT_EQ(levels(root), depth + 1);
+        c_xml moved = std::move(root);
+        EXPECT_EQ(levels(moved), depth + 1);
+    }
+    // A child that does not count goes with its million levels as it completes.
+    const GradientKinds kinds;
+    EXPECT_TRUE(TreeOfLines(lines, &kinds).childs.empty());
 }
 
 TEST(ElementTree, FindValueIndexGivesTheFirstMatchOrMinusOne) {
-    Lines lines = {"<g", "id=\"a\"", "x=\"1\"", "id=\"b\"/>"};
-    c_xml g(lines);
+    c_xml g = TreeOfLines({"<g", "id=\"a\"", "x=\"1\"", "id=\"b\"/>"});
     EXPECT_EQ(g.FindValueIndex("id"), 0);
     EXPECT_EQ(g.FindValueIndex("x"), 1);
     EXPECT_EQ(g.FindValueIndex("ID"), -1);
-    Lines bare = {"<g"};
-    EXPECT_EQ(c_xml(bare).FindValueIndex("id"), -1);
+    EXPECT_EQ(TreeOfLines({"<g"}).FindValueIndex("id"), -1);
 }
 
-TEST(ElementTree, NameFilterKeepsExactMatchesInOrder) {
-    c_xml root = [] {
-        // One element per line, as in a drawing.
-        // clang-format off
-        Lines lines = {"<defs", ">",
-                       "<linearGradient", "id=\"1\"/>",
-                       "<radialGradient", "id=\"2\"/>",
-                       "<radialGradient", "id=\"3\"/>",
-                       "<LinearGradient", "id=\"4\"/>",
-                       "<linearGradient", "id=\"5\"/>",
-                       "</defs>"};
-        // clang-format on
-        return c_xml(lines);
-    }();
-    root.EraseRekordIfNameNotMatch("linearGradient");
-    EXPECT_EQ(Describe(root), "defs[=]{linearGradient[id=1] linearGradient[id=5]}");
+// Only the exact name counts; runs of children that do not are removed and
+// the rest keep their order.
+TEST(ElementTree, KeptBuildTakesExactNamesInOrder) {
+    // One element per line, as in a drawing.
+    // clang-format off
+    const Lines lines = {"<defs", ">",
+                         "<radialGradient", "id=\"0\">", "<stop", "/>", "</radialGradient>",
+                         "<linearGradient", "id=\"1\">", "<stop", "/>", "</linearGradient>",
+                         "<radialGradient", "id=\"2\">", "<stop", "/>", "</radialGradient>",
+                         "<radialGradient", "id=\"3\">", "<stop", "/>", "</radialGradient>",
+                         "<LinearGradient", "id=\"4\">", "<stop", "/>", "</LinearGradient>",
+                         "<linearGradient", "id=\"5\">", "<stop", "/>", "</linearGradient>",
+                         "<linearGradient ", "id=\"6\">", "<stop", "/>", "</linearGradient >",
+                         "</defs>"};
+    // clang-format on
+    const GradientKinds kinds;
+    EXPECT_EQ(Describe(TreeOfLines(lines, &kinds)),
+              "defs[=]{linearGradient[id=1]{stop[=]} linearGradient[id=5]{stop[=]}}");
 }
 
-TEST(ElementTree, ChildlessFilterLooksAtChildrenOnly) {
-    c_xml root = [] {
-        // One element per line, as in a drawing.
-        // clang-format off
-        Lines lines = {"<defs", ">",
-                       "<a", "id=\"records only\"/>",
-                       "<b", ">", "<s", "/>", "</b>",
-                       "<c", "/>",
-                       "<d", "/>",
-                       "</defs>"};
-        // clang-format on
-        return c_xml(lines);
-    }();
-    root.EraseRekordIfDontHaveChild();
-    EXPECT_EQ(Describe(root), "defs[=]{b[=]{s[=]}}");
+// A linearGradient counts by its children alone, not its records; the
+// children of one that counts stay, whatever they are.
+TEST(ElementTree, KeptBuildLooksAtDirectChildrenOnly) {
+    // One element per line, as in a drawing.
+    // clang-format off
+    const Lines lines = {"<defs", ">",
+                         "<linearGradient", "id=\"records only\"/>",
+                         "<linearGradient", ">", "<linearGradient", "id=\"inner\"/>", "<g", ">", "</g>",
+                         "</linearGradient>",
+                         "<linearGradient", "/>",
+                         "<linearGradient", "id=\"none\">", "</linearGradient>",
+                         "</defs>"};
+    // clang-format on
+    const GradientKinds kinds;
+    EXPECT_EQ(Describe(TreeOfLines(lines, &kinds)), "defs[=]{linearGradient[=]{linearGradient[id=inner] g[=]}}");
 }
 
 TEST(ElementTree, ListingsWriteLineEndsBeforeEachLine) {
@@ -260,24 +255,19 @@ TEST(ElementTree, ListingsWriteLineEndsBeforeEachLine) {
                    "<linearGradient", "href=\"#a\">", "<stop", "/>", "</linearGradient>",
                    "</defs>"};
     // clang-format on
-    c_xml root(lines);
+    c_xml root = TreeOfLines(lines);
+    // What comes after each child's lines, as the preview does.
+    auto after = [](const c_xml& child) { Say(" after " + child.values[0].value); };
     {
         CaptureStdout out;
-        root.WriteChildsValue("id");
+        root.WriteChildsValue("id", after);
         EXPECT_EQ(out.Text(),
-                  "\nNazwa gradientu: a\nNazwa gradientu: b\nLiczba punktow: 2"
-                  "\nLiczba punktow: 1");
+                  "\nNazwa gradientu: a\nNazwa gradientu: b\nLiczba punktow: 2 after a"
+                  "\nLiczba punktow: 1 after #a");
     }
-    {
-        CaptureStdout out;
-        root.WriteChildsValues();
-        EXPECT_EQ(out.Text(), "\nlinearGradient\nid=a\nid=b\nlinearGradient\nhref=#a");
-    }
-    Lines single = {"<stop"};
-    c_xml leaf(single);
+    c_xml leaf = TreeOfLines({"<stop"});
     CaptureStdout out;
-    leaf.WriteChildsValue("id");
-    leaf.WriteChildsValues();
+    leaf.WriteChildsValue("id", after);
     EXPECT_EQ(out.Text(), "");
 }
 

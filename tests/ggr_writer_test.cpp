@@ -14,16 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-pt Decoded(double offset, double r, double g, double b, double opacity) {
-    std::vector<std::string> lines{"<x"};
-    pt stop(c_xml{lines});
-    stop.offset = offset;
-    stop.r = r;
-    stop.g = g;
-    stop.b = b;
-    stop.opacity = opacity;
-    return stop;
-}
+pt Decoded(double offset, double r, double g, double b, double opacity) { return pt(r, g, b, opacity, offset); }
 
 const std::string kFade =
     "GIMP Gradient\nName: fade\n1\n"
@@ -50,7 +41,7 @@ c_xml FadeAndBand() {
         "</linearGradient>",
         "</defs>"};
     // clang-format on
-    return c_xml(lines);
+    return TreeOfLines(lines);
 }
 
 // A root whose children are gradients with the given id lines and one stop each.
@@ -60,7 +51,7 @@ c_xml GradientsWithIds(const std::vector<std::string>& idLines) {
         lines.insert(lines.end(), {"<linearGradient", idLine + ">", "<stop", "/>", "</linearGradient>"});
     }
     lines.push_back("</defs>");
-    return c_xml(lines);
+    return TreeOfLines(lines);
 }
 
 // One gradient written into a destination of its own, as a run's first file.
@@ -218,27 +209,6 @@ TEST(GGRFile, ValuesRoundAsPrintfDoes) {
               std::string::npos);
 }
 
-TEST(GGRFile, StopsRepeatTheStopBeforeAnUndecodedChild) {
-    // One element per line, as in a drawing.
-    // clang-format off
-    std::vector<std::string> lines = {
-        "<linearGradient", "id=\"g\">",
-        "<stop", "style=\"stop-color:#ff0000;stop-opacity:0.5\"", "offset=\"0.3\"", "id=\"a\"/>",
-        "<text", "x=\"1\"/>",
-        "</linearGradient>"};
-    // clang-format on
-    c_xml gradient(lines);
-    std::vector<pt> stops = DecodeStops(gradient);
-    ASSERT_EQ(stops.size(), 2u);
-    EXPECT_EQ(stops[1].r, 1);
-    EXPECT_EQ(stops[1].opacity, 0.5);
-    EXPECT_EQ(stops[1].offset, 0.3);
-    std::vector<std::string> first = {"<linearGradient", ">", "<text", "/>", "</linearGradient>"};
-    pt lone = DecodeStops(c_xml(first)).at(0);
-    EXPECT_EQ(lone.r + lone.g + lone.b + lone.offset, 0);
-    EXPECT_EQ(lone.opacity, 1);
-}
-
 TEST(GGRFile, FileNamesStayInTheTargetFolder) {
     const std::pair<std::string, std::string> cases[] = {
         {"", "_.ggr"},
@@ -289,7 +259,7 @@ TEST(GGRFile, GradientsWithTheSameIdKeepTheirFiles) {
         "<linearGradient", "id=\"TWIN\">", "<stop", "/>", "</linearGradient>",
         "</defs>"};
     // clang-format on
-    c_xml root(lines);
+    c_xml root = TreeOfLines(lines);
     CaptureStdout out;
     Destination destination(folder.Prefix());
     for (std::int32_t i = 0; i < 4; ++i) EXPECT_TRUE(CreateGGRFile(root, i, destination, "drawing.svg"));

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
 
 // A stop element with the records in the given order; the last line ends the
@@ -14,7 +16,7 @@ c_xml Stop(std::vector<std::string> attributeLines, const std::string& name = "s
     std::vector<std::string> lines{"<" + name};
     for (std::string& line : attributeLines) lines.push_back(line);
     if (lines.back().back() != '>') lines.back() += "/>";
-    return c_xml(lines);
+    return TreeOfLines(lines);
 }
 
 c_xml StyleAndOffset(const std::string& style, const std::string& offset) {
@@ -176,13 +178,21 @@ TEST(StopDecoding, FixedLayoutBoundary) {
     for (const Case& c : cases) ExpectStop(pt(StyleAndOffset(c.style, "0.5")), c.want, c.style);
 }
 
-TEST(HexDigits, SingleValues) {
-    EXPECT_EQ(HexSingleValue('0'), 0);
-    EXPECT_EQ(HexSingleValue('9'), 9);
-    EXPECT_EQ(HexSingleValue('a'), 10);
-    EXPECT_EQ(HexSingleValue('F'), 15);
-    for (char c : {' ', '#', 'g', 'G', '\0', static_cast<char>(0x80), static_cast<char>(0xff)})
-        EXPECT_EQ(HexSingleValue(c), -1) << static_cast<int>(c);
+TEST(StopDecoding, StopsRepeatTheStopBeforeAnUndecodedChild) {
+    // One element per line, as in a drawing.
+    // clang-format off
+    const std::vector<std::string> lines = {
+        "<linearGradient", "id=\"g\">",
+        "<stop", "style=\"stop-color:#ff0000;stop-opacity:0.5\"", "offset=\"0.3\"", "id=\"a\"/>",
+        "<text", "x=\"1\"/>",
+        "</linearGradient>"};
+    // clang-format on
+    std::vector<pt> stops = DecodeStops(TreeOfLines(lines));
+    ASSERT_EQ(stops.size(), 2u);
+    ExpectStop(stops[1], {1, 0, 0, 0.5, 0.3}, "after a stop");
+    // A first child that is no stop: black, opaque, at 0.
+    pt lone = DecodeStops(TreeOfLines({"<linearGradient", ">", "<text", "/>", "</linearGradient>"})).at(0);
+    ExpectStop(lone, {0, 0, 0, 1, 0}, "first");
 }
 
 TEST(HexDigits, Texts) {

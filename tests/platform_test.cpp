@@ -56,25 +56,30 @@ TEST(InputFile, OnlyReadableFilesOpen) {
     EXPECT_TRUE(file.Open(folder.Write("a.svg", "x").c_str()));
 }
 
-TEST(InputFile, ReadsLinesInPlace) {
+TEST(InputFile, ReadsBlocksAsTheyAre) {
     ScratchFolder folder;
-    // Longer than three reads, so that it is gathered over several, and a
-    // line split exactly by the end of the first read.
-    const std::string longLine(3 * InputFile::kReadSize + 5, 'x');
-    const std::string head = "one\r\n\n";
-    const std::string split(InputFile::kReadSize - head.size() - 3, 'y');
     InputFile file;
-    ASSERT_TRUE(file.Open(folder.Write("a.svg", head + split + "\nsplit\n" + longLine + "\r\nshort\ntail").c_str()));
-    std::string_view line;
-    for (std::string_view want :
-         {std::string_view("one"), std::string_view(), std::string_view(split), std::string_view("split"),
-          std::string_view(longLine), std::string_view("short"), std::string_view("tail")}) {
-        ASSERT_TRUE(file.ReadLine(line));
-        EXPECT_EQ(line, want);
+    std::string_view block;
+    ASSERT_TRUE(file.Open(folder.Write("empty.svg", "").c_str()));
+    EXPECT_FALSE(file.ReadBlock(block));
+    // Over two reads long, with line ends and blanks, which stay as they are.
+    std::string content = "  <defs\r\n";
+    while (content.size() < 2 * InputFile::kReadSize + 5) content += "a b\r\n\n" + std::to_string(content.size());
+    ASSERT_TRUE(file.Open(folder.Write("a.svg", content).c_str()));
+    std::string read;
+    std::string_view last;
+    std::size_t blocks = 0;
+    while (file.ReadBlock(block)) {
+        ++blocks;
+        EXPECT_FALSE(block.empty());
+        EXPECT_LE(block.size(), InputFile::kReadSize);
+        read += block;
+        last = block;
     }
-    // The end was met: the leftover line is still readable.
-    EXPECT_FALSE(file.ReadLine(line));
-    EXPECT_EQ(line, "tail");
+    EXPECT_TRUE(read == content);
+    EXPECT_GE(blocks, 3u);
+    // The failed read at the end overwrote nothing of the last block.
+    EXPECT_TRUE(last == std::string_view(content).substr(content.size() - last.size()));
 }
 
 TEST(ConsoleWord, SkipsBlanksAndTakesAtMost255Characters) {

@@ -18,7 +18,7 @@ const std::string kText =
 TEST(Preview, SamplesAsGimpPaintsTheSegments) {
     struct Case {
         double position;
-        Rgba colour;
+        CssColour colour;
     };
     const Case cases[] = {
         {0.0, {1, 0, 0, 1}},
@@ -33,17 +33,17 @@ TEST(Preview, SamplesAsGimpPaintsTheSegments) {
     };
     std::vector<double> positions;
     for (const Case& c : cases) positions.push_back(c.position);
-    const std::vector<Rgba> sampled = SampleGradientText(kText, positions);
+    const std::vector<CssColour> sampled = SampleGradientText(kText, positions);
     ASSERT_EQ(sampled.size(), positions.size());
     for (std::size_t i = 0; i < sampled.size(); ++i) {
-        const Rgba& want = cases[i].colour;
+        const CssColour& want = cases[i].colour;
         EXPECT_NEAR(sampled[i].r, want.r, 1e-9) << cases[i].position;
         EXPECT_NEAR(sampled[i].g, want.g, 1e-9) << cases[i].position;
         EXPECT_NEAR(sampled[i].b, want.b, 1e-9) << cases[i].position;
-        EXPECT_NEAR(sampled[i].a, want.a, 1e-9) << cases[i].position;
+        EXPECT_NEAR(sampled[i].alpha, want.alpha, 1e-9) << cases[i].position;
     }
-    const std::vector<Rgba> none = SampleGradientText("GIMP Gradient\nName: e\n0\n", {0.5});
-    EXPECT_EQ(none[0].a, 0);
+    const std::vector<CssColour> none = SampleGradientText("GIMP Gradient\nName: e\n0\n", {0.5});
+    EXPECT_EQ(none[0].alpha, 0);
 }
 
 TEST(Preview, NearestEntryOfThe256ColourPalette) {

@@ -1,5 +1,5 @@
-// Helpers shared by the unit tests: console capture, counted key waits and
-// scratch folders.
+// Helpers shared by the unit tests: console capture, scratch folders and
+// trees built from lists of lines.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console.h"
 #include "element_tree.h"
@@ -33,19 +35,6 @@ private:
     std::streambuf* previous_;
 };
 using CaptureStdout = CaptureStream;
-
-// Replaces the console key wait with a counter while it lives.
-class CountKeyWaits {
-public:
-    CountKeyWaits() : previous_(SetKeyWait(&CountKeyWaits::Count)) { count_ = 0; }
-    ~CountKeyWaits() { SetKeyWait(previous_); }
-    int Waits() const { return count_; }
-
-private:
-    static void Count() { ++count_; }
-    static inline int count_ = 0;
-    KeyWaitFunction previous_;
-};
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class ScratchFolder {
@@ -91,6 +80,23 @@ inline std::string WithPlatformLineEndsForTest(const std::string& text) {
         }
     }
     return converted;
+}
+
+// The tree built from the lines, handed over one at a time as the builder
+// asks for them, keeping what kept keeps; used, where given, gets how many
+// lines it took.
+inline c_xml TreeOfLines(const std::vector<std::string>& lines, const GradientKinds* kept = nullptr,
+                         std::size_t* used = nullptr) {
+    std::size_t next = 0;
+    c_xml tree(
+        [&](std::string_view& line) {
+            if (next == lines.size()) return false;
+            line = lines[next++];
+            return true;
+        },
+        kept);
+    if (used != nullptr) *used = next;
+    return tree;
 }
 
 // name[record=value|...]{child child}: a compact picture of a tree.

@@ -8,16 +8,16 @@
 
 namespace {
 
-XmlGradients Read(ScratchFolder& folder, const std::string& content) {
+GradientsRead Read(ScratchFolder& folder, const std::string& content) {
     InputFile file;
     EXPECT_TRUE(file.Open(folder.Write("drawing.svg", content).c_str()));
-    return ReadXmlGradients(file);
+    return ReadXmlGradients(file, GradientKinds());
 }
 
 // The gradients, or the fault.
 std::string Gradients(const std::string& content) {
     ScratchFolder folder;
-    XmlGradients read = Read(folder, content);
+    GradientsRead read = Read(folder, content);
     if (!read.fault.empty()) return "fault: " + read.fault;
     std::string text;
     for (const c_xml& gradient : read.root.childs) text += (text.empty() ? "" : " ") + Describe(gradient);
@@ -150,7 +150,7 @@ TEST(XmlReading, NoExternalEntityOrSubsetIsLoaded) {
     const std::string broken = folder.Write("broken.xml", "<unclosed");
     const std::string content = "<!DOCTYPE svg SYSTEM \"" + dtd + "\" [<!ENTITY ext SYSTEM \"" + broken +
                                 "\">]><svg><linearGradient id=\"a\"><stop/>&ext;</linearGradient></svg>";
-    XmlGradients read = Read(folder, content);
+    GradientsRead read = Read(folder, content);
     EXPECT_EQ(read.fault, "");
     ASSERT_EQ(read.root.childs.size(), 1u);
     EXPECT_EQ(Describe(read.root.childs[0]), "linearGradient[id=a]{stop[]}");

@@ -1,0 +1,73 @@
+#include "messages.h"
+
+#include <string>
+
+#include "console.h"
+
+namespace {
+
+constexpr std::string_view kSeparator = "===================================\n\n";
+
+}  // namespace
+
+void ReportListing(const c_xml& root, const std::function<void(const c_xml&)>& afterEach) {
+    Say(kSeparator);
+    Say("PL: Wykryto nastepujace deklaracje gradientow:\nEN:Following statements of gradients were detected:");
+    root.WriteChildsValue("id", afterEach);
+    Say("\n\n");
+    Say(kSeparator);
+}
+
+// Which file it is, where the name is not the id's: ids that differ may
+// share one.
+void ReportCreated(std::string_view id, std::string_view fileName) {
+    std::string named(id);
+    if (fileName != named + ".ggr") named.append(" (").append(fileName).append(")");
+    ConsoleLine("Utworzono plik o nazwie (Create file with name): ", named);
+}
+
+void ReportNotWritten(std::string_view filePath, std::string_view drawing, const std::error_code& error) {
+    ConsoleLine("ERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): ", filePath);
+    ReportFailure(drawing, "cannot write " + std::string(filePath) + ": " + error.message());
+}
+
+void ReportNoId(std::string_view drawing) {
+    ConsoleLine("Pominieto gradient bez atrybutu id (Skipped a gradient without an id attribute)", "");
+    ReportFailure(drawing, "warning: a gradient without an id is skipped");
+}
+
+void ReportCannotOpen(std::string_view path) {
+    Say("ERROR nr. 1: Spowodowany przez czynnik ludzki: zla scieska do pliku svg");
+    ReportFailure(path, "cannot open the file");
+}
+
+void ReportNoBlock(std::string_view path, std::string_view hint) {
+    Say("ERROR nr. 2: Cos nie tak z plikiem");
+    ReportFailure(path, "no definitions block in the editor's layout" + std::string(hint));
+}
+
+void ReportNoGradient(std::string_view path, std::string_view hint) {
+    Say("ERROR nr. 3: Nie odnaleziono deklaracji gradientow");
+    ReportFailure(path, "no linear gradient with stops" + std::string(hint));
+}
+
+void ReportNotWellFormed(std::string_view path, std::string_view fault) {
+    Say("ERROR nr. 5: Plik nie jest poprawnym plikiem XML (Not a well-formed XML file): " + std::string(fault));
+    ReportFailure(path, "not well-formed XML at " + std::string(fault));
+}
+
+void ReportDamaged(std::string_view path, std::string_view damage) {
+    ConsoleText("ERROR nr. 8: Plik skompresowany jest uszkodzony (Damaged compressed file): ", path);
+    ReportFailure(path, "damaged compressed file: " + std::string(damage));
+}
+
+void ReportOutOfMemory(std::string_view path, bool afterListing) {
+    if (afterListing) LineEnd();
+    ConsoleText("ERROR nr. 6: Brak pamieci (Out of memory): ", path);
+    ReportFailure(path, "out of memory");
+}
+
+void ReportNoFolder(std::string_view folder) {
+    ConsoleText("ERROR nr. 7: Nie ma takiego folderu (No such folder): ", folder);
+    ReportFailure(folder, "no such folder");
+}

@@ -1,0 +1,31 @@
+// What the program tells about each outcome, each in one place: the dialogue
+// on standard output (the numbered texts as they have always stood) and,
+// for every failure, its line on standard error.
+#pragma once
+
+#include <functional>
+#include <string_view>
+#include <system_error>
+
+#include "element_tree.h"
+
+// The separators and the header around the listing of the gradients (their
+// ids and numbers of stops), afterEach written after each one's lines.
+void ReportListing(const c_xml& root, const std::function<void(const c_xml&)>& afterEach);
+
+void ReportCreated(std::string_view id, std::string_view fileName);
+void ReportNotWritten(std::string_view filePath, std::string_view drawing, const std::error_code& error);
+void ReportNoId(std::string_view drawing);
+
+// A drawing that could not be converted. hint says what the XML reading
+// would find, or is empty.
+void ReportCannotOpen(std::string_view path);
+void ReportNoBlock(std::string_view path, std::string_view hint);
+void ReportNoGradient(std::string_view path, std::string_view hint);
+void ReportNotWellFormed(std::string_view path, std::string_view fault);
+void ReportDamaged(std::string_view path, std::string_view damage);
+// afterListing: the listing was out, and its last line not ended.
+void ReportOutOfMemory(std::string_view path, bool afterListing);
+
+// The --output folder that is none.
+void ReportNoFolder(std::string_view folder);

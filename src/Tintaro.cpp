@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "console.h"
 #include "element_tree.h"
 #include "ggr_writer.h"
+#include "inputs.h"
 #include "line_reading.h"
 #include "messages.h"
 #include "xml_reading.h"
@@ -56,7 +59,7 @@ std::string XmlHint(const char* path, const GradientKinds& kinds) {
 // The root whose children are the gradients to export, read as the run
 // asks; nothing when the drawing failed, its messages out and the wait over.
 std::optional<c_xml> ReadGradients(const char* path, const RunSettings& settings) {
-    const GradientKinds kinds;
+    const GradientKinds& kinds = settings.kinds;
     GradientsRead read;
     {
         InputFile file;
@@ -71,7 +74,8 @@ std::optional<c_xml> ReadGradients(const char* path, const RunSettings& settings
             } else if (!read.blockFound) {
                 ReportNoBlock(path, XmlHint(path, kinds));
             } else if (read.root.childs.empty()) {
-                ReportNoGradient(path, settings.reading == Reading::Lines ? XmlHint(path, kinds) : std::string());
+                ReportNoGradient(path, settings.reading == Reading::Lines ? XmlHint(path, kinds) : std::string(),
+                                 kinds.radial);
             } else {
                 return std::move(read.root);
             }
@@ -126,14 +130,16 @@ void WritePrompt() {
 
 constexpr const char* kUsage = "Tintaro " TINTARO_VERSION
                                "\n"
-                               "PL: eksport gradientow liniowych z plikow svg do plikow GIMP (.ggr)\n"
-                               "EN: exports the linear gradients of svg drawings as GIMP gradients (.ggr)\n"
+                               "PL: eksport gradientow z plikow svg do plikow GIMP (.ggr)\n"
+                               "EN: exports the gradients of svg drawings as GIMP gradients (.ggr)\n"
                                "\n"
-                               "  tintaro [OPTION]... FILE.svg...\n"
+                               "  tintaro [OPTION]... FILE.svg|FILE.svgz|FOLDER...\n"
                                "    PL: zapisuje pliki .ggr w folderze programu (w biezacym, gdy program\n"
-                               "        uruchomiono z PATH albo z folderu instalacji)\n"
+                               "        uruchomiono z PATH albo z folderu instalacji); FOLDER: jego pliki\n"
+                               "        .svg i .svgz\n"
                                "    EN: writes the .ggr files into the program's folder (the current one\n"
-                               "        when started from PATH or from the folder it is installed in)\n"
+                               "        when started from PATH or from the folder it is installed in);\n"
+                               "        FOLDER: its .svg and .svgz files\n"
                                "  tintaro [OPTION]...\n"
                                "    PL: pyta o sciezke pliku svg i zapisuje pliki .ggr w biezacym folderze\n"
                                "    EN: asks for the path of an svg file and writes the .ggr files into\n"
@@ -143,11 +149,16 @@ constexpr const char* kUsage = "Tintaro " TINTARO_VERSION
                                "                 albo dla rysunkow nie zapisanych przez edytor wektorowy\n"
                                "                 EN: reads the files as XML, in any layout: after ERROR nr. 2\n"
                                "                 or for drawings not saved by a vector editor\n"
+                               "  --radial       PL: takze gradienty radialne   EN: radial gradients too\n"
                                "  --preview      PL: pokazuje kolory kazdego gradientu w terminalu\n"
                                "                 EN: shows each gradient's colours in the terminal\n"
                                "  -o, --output=DIR\n"
                                "                 PL: zapisuje pliki .ggr w folderze DIR\n"
                                "                 EN: writes the .ggr files into the folder DIR\n"
+                               "  --gimp         PL: zapisuje je w folderze gradientow GIMP-a, w podfolderze\n"
+                               "                 nazwanym jak rysunek (nie razem z --output)\n"
+                               "                 EN: writes them into GIMP's gradients folder, in a subfolder\n"
+                               "                 named after the drawing (not with --output)\n"
                                "  -h, --help     PL: ta pomoc                  EN: this help\n"
                                "  -V, --version  PL: wersja                    EN: the version\n"
                                "  --             PL: dalej same pliki          EN: only files follow\n"
@@ -158,7 +169,7 @@ constexpr const char* kUsage = "Tintaro " TINTARO_VERSION
                                "    2: wrong options\n"
                                "PL: Wiecej: man tintaro albo README.md. EN: More: man tintaro or README.md.\n";
 
-enum class OptionId { Xml, Preview, Output, Help, Version };
+enum class OptionId { Xml, Radial, Preview, Gimp, Output, Help, Version };
 
 struct OptionSpec {
     std::string_view name;
@@ -168,8 +179,9 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"xml", '\0', false, OptionId::Xml},        {"preview", '\0', false, OptionId::Preview},
-    {"output", 'o', true, OptionId::Output},    {"help", 'h', false, OptionId::Help},
+    {"xml", '\0', false, OptionId::Xml},         {"radial", '\0', false, OptionId::Radial},
+    {"preview", '\0', false, OptionId::Preview}, {"gimp", '\0', false, OptionId::Gimp},
+    {"output", 'o', true, OptionId::Output},     {"help", 'h', false, OptionId::Help},
     {"version", 'V', false, OptionId::Version},
 };
 
@@ -219,6 +231,9 @@ public:
                 ParseShort(argument);
             }
         }
+        if (parsed_.action == Arguments::Action::Convert && parsed_.gimp && parsed_.outputFolder) {
+            Refuse("options '--gimp' and '--output' exclude each other");
+        }
         return parsed_;
     }
 
@@ -254,8 +269,14 @@ private:
             case OptionId::Xml:
                 parsed_.reading = Reading::Xml;
                 break;
+            case OptionId::Radial:
+                parsed_.radial = true;
+                break;
             case OptionId::Preview:
                 parsed_.preview = true;
+                break;
+            case OptionId::Gimp:
+                parsed_.gimp = true;
                 break;
             case OptionId::Output:
                 if (!value || value->empty()) return Refuse("option '--output' needs a folder");
@@ -284,7 +305,7 @@ private:
 // current one for a program started by its bare name or from the folder it
 // was installed into, which is no place for a user's files.
 std::string ArgumentModePrefix(const char* programPath, const std::string& installFolder) {
-    std::string prefix = ProgramFolderPrefix(programPath);
+    std::string prefix = FolderPartOf(programPath);
     std::error_code error;
     if (!prefix.empty() && !installFolder.empty() &&
         std::filesystem::equivalent(std::filesystem::u8path(prefix), std::filesystem::u8path(installFolder), error)) {
@@ -293,12 +314,55 @@ std::string ArgumentModePrefix(const char* programPath, const std::string& insta
     return prefix;
 }
 
-bool RunInteractive(const RunSettings& settings, const std::string& prefix) {
+// Where the files of a run go: one folder for all of them, or, with --gimp,
+// a folder for each drawing in GIMP's gradients folder, made where missing.
+class Destinations {
+public:
+    explicit Destinations(std::string prefix) : prefix_(std::move(prefix)) {}
+    static Destinations InGimpProfile(std::string profile) {
+        Destinations destinations("");
+        destinations.gimpProfile_ = std::move(profile);
+        return destinations;
+    }
+
+    Destination& For(const std::string& drawingPath) {
+        std::string prefix = prefix_;
+        if (gimpProfile_) {
+            const std::string folder = GimpFolderFor(*gimpProfile_, drawingPath);
+            std::error_code error;  // a folder not made shows as each file not written
+            std::filesystem::create_directories(std::filesystem::u8path(folder), error);
+            prefix = FolderPrefix(folder);
+        }
+        std::unique_ptr<Destination>& destination = byPrefix_[prefix];
+        if (!destination) destination = std::make_unique<Destination>(prefix);
+        return *destination;
+    }
+
+private:
+    std::string prefix_;
+    std::optional<std::string> gimpProfile_;
+    std::map<std::string, std::unique_ptr<Destination>> byPrefix_;
+};
+
+// One argument's drawings, each converted in turn; false when any failed.
+bool ConvertArgument(const std::string& argument, Destinations& destinations, const RunSettings& settings) {
+    const NamedDrawings named = DrawingsNamedBy(argument, WildcardsLeftToProgram());
+    if (named.emptyFolder) {
+        ReportNoDrawings(argument);
+        WaitForKey();
+        return false;
+    }
+    bool converted = true;
+    for (const std::string& path : named.paths) {
+        converted = ExportGradient(path.c_str(), destinations.For(path), settings) && converted;
+    }
+    return converted;
+}
+
+bool RunInteractive(const RunSettings& settings, Destinations& destinations) {
     WriteBanner();
     WritePrompt();
-    std::string typedPath = ReadConsoleWord();
-    Destination destination(prefix);
-    bool converted = ExportGradient(typedPath.c_str(), destination, settings);
+    bool converted = ConvertArgument(ReadConsoleWord(), destinations, settings);
     WaitForKey();
     return converted;
 }
@@ -341,16 +405,33 @@ int Run(int argc, char* argv[], const std::string& installFolder) {
         }
         outputPrefix = FolderPrefix(*arguments.outputFolder);
     }
+    std::optional<std::string> gimpProfile;
+    if (arguments.gimp) {
+        const std::string profiles = GimpProfilesFolder();
+        gimpProfile = NewestGimpProfile(profiles);
+        if (!gimpProfile) {
+            ReportNoGimpProfile(profiles);
+            WaitForKey();
+            return 1;
+        }
+    }
     RunSettings settings;
     settings.reading = arguments.reading;
+    settings.kinds.radial = arguments.radial;
     if (arguments.preview) settings.preview = TerminalColours();
+    const bool interactive = arguments.paths.empty();
+    // The program's folder in the argument mode, the current one in the
+    // interactive mode, unless --output or --gimp say otherwise.
+    Destinations destinations =
+        gimpProfile ? Destinations::InGimpProfile(*gimpProfile)
+                    : Destinations(outputPrefix.value_or(
+                          interactive ? "" : ArgumentModePrefix(argc > 0 ? argv[0] : nullptr, installFolder)));
     bool converted = true;
-    if (arguments.paths.empty()) {
-        converted = RunInteractive(settings, outputPrefix.value_or(""));
+    if (interactive) {
+        converted = RunInteractive(settings, destinations);
     } else {
-        Destination destination(outputPrefix.value_or(ArgumentModePrefix(argc > 0 ? argv[0] : nullptr, installFolder)));
         for (const std::string& path : arguments.paths) {
-            converted = ExportGradient(path.c_str(), destination, settings) && converted;
+            converted = ConvertArgument(path, destinations, settings) && converted;
         }
     }
     return converted ? 0 : 1;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "element_tree.h"
 #include "platform.h"
 #include "preview.h"
 
@@ -16,6 +17,7 @@ enum class Reading { Lines, Xml };
 // What a run does with each drawing besides writing its files.
 struct RunSettings {
     Reading reading = Reading::Lines;
+    GradientKinds kinds;
     // Each gradient shown in colour after its listing lines, on a terminal
     // that shows colours.
     std::optional<ColourDepth> preview;
@@ -34,7 +36,9 @@ struct Arguments {
     Action action = Action::Convert;
     std::string usageError;  // what is wrong, as "unknown option '-q'"
     Reading reading = Reading::Lines;
+    bool radial = false;                      // --radial
     bool preview = false;                     // --preview
+    bool gimp = false;                        // --gimp
     std::optional<std::string> outputFolder;  // --output DIR
     std::vector<std::string> paths;
 };

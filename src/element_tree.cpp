@@ -36,7 +36,9 @@ val::val(std::pair<std::string_view, std::string_view> parts) : val(parts.first,
 
 val::val(std::string_view recordName, std::string_view recordValue) : name(recordName), value(recordValue) {}
 
-bool GradientKinds::IsGradientName(std::string_view elementName) const { return elementName == "linearGradient"; }
+bool GradientKinds::IsGradientName(std::string_view elementName) const {
+    return elementName == "linearGradient" || (radial && elementName == "radialGradient");
+}
 
 bool GradientKinds::Counts(const c_xml& element) const {
     return IsGradientName(element.name) && !element.childs.empty();

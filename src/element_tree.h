@@ -26,9 +26,12 @@ private:
 class c_xml;
 
 // Which elements are the gradients a drawing's files are made of: the
-// linear gradients with at least one child element, their stops. Both
-// readings ask this, so that they keep the same gradients.
+// linear gradients (and the radial ones where asked) with at least one child
+// element, their stops. Both readings ask this, so that they keep the same
+// gradients.
 struct GradientKinds {
+    bool radial = false;
+
     bool IsGradientName(std::string_view elementName) const;
     bool Counts(const c_xml& element) const;
 };

@@ -1,7 +1,10 @@
 #include "file_names.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <system_error>
+#include <vector>
 
 #include "ascii_text.h"
 #include "utf8.h"
@@ -91,4 +94,47 @@ Destination::Written Destination::Write(const std::string& stem, const std::stri
     std::error_code error = folder.Write(place.name, text);
     if (!error) files.Remember(place.name, text);
     return {place.name, error};
+}
+
+namespace {
+
+// A version such as 2.10 as its numbers, or nothing for another name.
+std::optional<std::vector<unsigned long>> VersionOf(const std::string& name) {
+    std::vector<unsigned long> numbers;
+    for (std::size_t at = 0; at <= name.size();) {
+        std::size_t dot = std::min(name.find('.', at), name.size());
+        std::string_view part(name.data() + at, dot - at);
+        if (part.empty() || part.size() > 9 || !std::all_of(part.begin(), part.end(), IsAsciiDigit))
+            return std::nullopt;
+        numbers.push_back(std::stoul(std::string(part)));
+        at = dot + 1;
+    }
+    return numbers;
+}
+
+}  // namespace
+
+std::optional<std::string> NewestGimpProfile(const std::string& profilesFolder) {
+    std::optional<std::vector<unsigned long>> newest;
+    std::string newestName;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(std::filesystem::u8path(profilesFolder), error), end;
+         !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        std::string name = it->path().filename().u8string();
+        std::optional<std::vector<unsigned long>> version = VersionOf(name);
+        if (version && it->is_directory(ignored) && (!newest || *version > *newest)) {
+            newest = version;
+            newestName = name;
+        }
+    }
+    if (!newest) return std::nullopt;
+    return FolderPrefix(profilesFolder) + newestName;
+}
+
+std::string GimpFolderFor(const std::string& profile, const std::string& drawingPath) {
+    std::string name = drawingPath.substr(FolderPartOf(drawingPath.c_str()).size());
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return FolderPrefix(FolderPrefix(profile) + "gradients") + PlainFileName(name);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -61,3 +62,13 @@ struct Destination {
     // the run wrote it there already.
     Written Write(const std::string& stem, const std::string& text);
 };
+
+// The newest of GIMP's profiles in the folder that holds them: the folder
+// named as the highest version (2.10 is above 2.8), or nothing when it holds
+// none.
+std::optional<std::string> NewestGimpProfile(const std::string& profilesFolder);
+
+// The folder in a profile's gradients folder for a drawing's files: named
+// after the drawing's file name without its extension (sunset.svg gives
+// sunset), by PlainFileName's rules.
+std::string GimpFolderFor(const std::string& profile, const std::string& drawingPath);

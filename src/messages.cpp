@@ -46,9 +46,10 @@ void ReportNoBlock(std::string_view path, std::string_view hint) {
     ReportFailure(path, "no definitions block in the editor's layout" + std::string(hint));
 }
 
-void ReportNoGradient(std::string_view path, std::string_view hint) {
+void ReportNoGradient(std::string_view path, std::string_view hint, bool radialToo) {
     Say("ERROR nr. 3: Nie odnaleziono deklaracji gradientow");
-    ReportFailure(path, "no linear gradient with stops" + std::string(hint));
+    ReportFailure(path, (radialToo ? "no linear or radial gradient with stops" : "no linear gradient with stops") +
+                            std::string(hint));
 }
 
 void ReportNotWellFormed(std::string_view path, std::string_view fault) {
@@ -70,4 +71,14 @@ void ReportOutOfMemory(std::string_view path, bool afterListing) {
 void ReportNoFolder(std::string_view folder) {
     ConsoleText("ERROR nr. 7: Nie ma takiego folderu (No such folder): ", folder);
     ReportFailure(folder, "no such folder");
+}
+
+void ReportNoDrawings(std::string_view folder) {
+    ConsoleText("ERROR nr. 9: W folderze nie ma rysunkow svg (No svg drawings in the folder): ", folder);
+    ReportFailure(folder, "no .svg or .svgz file in the folder");
+}
+
+void ReportNoGimpProfile(std::string_view profilesFolder) {
+    ConsoleText("ERROR nr. 10: Nie znaleziono profilu GIMP (No GIMP profile found): ", profilesFolder);
+    ReportFailure(profilesFolder, "no GIMP profile in the folder (GIMP makes one when it first starts)");
 }

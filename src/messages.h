@@ -21,7 +21,7 @@ void ReportNoId(std::string_view drawing);
 // would find, or is empty.
 void ReportCannotOpen(std::string_view path);
 void ReportNoBlock(std::string_view path, std::string_view hint);
-void ReportNoGradient(std::string_view path, std::string_view hint);
+void ReportNoGradient(std::string_view path, std::string_view hint, bool radialToo);
 void ReportNotWellFormed(std::string_view path, std::string_view fault);
 void ReportDamaged(std::string_view path, std::string_view damage);
 // afterListing: the listing was out, and its last line not ended.
@@ -29,3 +29,7 @@ void ReportOutOfMemory(std::string_view path, bool afterListing);
 
 // The --output folder that is none.
 void ReportNoFolder(std::string_view folder);
+// A folder given that holds no drawing.
+void ReportNoDrawings(std::string_view folder);
+// --gimp where the folder that holds GIMP's profiles has none.
+void ReportNoGimpProfile(std::string_view profilesFolder);

@@ -14,9 +14,9 @@ std::string FolderPrefix(std::string folder) {
     return folder;
 }
 
-std::string ProgramFolderPrefix(const char* programPath) {
-    if (programPath == nullptr) return {};
-    std::string prefix = programPath;
+std::string FolderPartOf(const char* path) {
+    if (path == nullptr) return {};
+    std::string prefix = path;
     std::size_t cut = prefix.size();
     while (cut > 0 && !os::IsSeparator(prefix[cut - 1])) --cut;
     prefix.resize(cut);

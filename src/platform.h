@@ -45,6 +45,16 @@ std::string TypedTextAsUtf8(std::string typed);
 
 }  // namespace os
 
+// Whether the shell leaves wildcards in the arguments for the program to
+// expand: cmd and PowerShell do, POSIX shells expand them themselves.
+bool WildcardsLeftToProgram();
+
+// The folder that holds GIMP's user profiles, one folder per version: on
+// Linux $XDG_CONFIG_HOME/GIMP (by default ~/.config/GIMP), on macOS
+// ~/Library/Application Support/GIMP, on Windows %APPDATA%\GIMP. Empty where
+// the environment names no home.
+std::string GimpProfilesFolder();
+
 // Whether the path names a folder (UTF-8, as every path here).
 bool IsFolder(const std::string& path);
 // The prefix that puts a file name into that folder: the folder with a
@@ -55,9 +65,9 @@ std::string FolderPrefix(std::string folder);
 // as it is, Windows takes them from its UTF-16 command line.
 std::vector<std::string> ProgramArguments(int argc, char* argv[]);
 
-// The program's folder taken from its own path: everything up to and including
-// the last directory separator, or empty when the path has none.
-std::string ProgramFolderPrefix(const char* programPath);
+// The folder part of a path, the program's own among them: everything up to
+// and including the last directory separator, or empty when it has none.
+std::string FolderPartOf(const char* path);
 
 // A file read block by block: as it is, or, when its first bytes are those
 // of a gzip stream (1F 8B), decompressed, whatever its name, in bounded

@@ -463,6 +463,20 @@ bool os::StandardStreamsShared() {
            out.st_ino == error.st_ino;
 }
 
+bool WildcardsLeftToProgram() { return false; }
+
+std::string GimpProfilesFolder() {
+    const char* home = std::getenv("HOME");
+#ifdef __APPLE__
+    return home != nullptr && *home != '\0' ? std::string(home) + "/Library/Application Support/GIMP" : std::string();
+#else
+    // A relative XDG_CONFIG_HOME is to be ignored, as the base directory rules say.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') return std::string(config) + "/GIMP";
+    return home != nullptr && *home != '\0' ? std::string(home) + "/.config/GIMP" : std::string();
+#endif
+}
+
 bool IsFolder(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <iterator>
@@ -312,6 +313,13 @@ bool os::StandardStreamsShared() {
     return FileIdentity(GetStdHandle(STD_OUTPUT_HANDLE), out) && FileIdentity(GetStdHandle(STD_ERROR_HANDLE), error) &&
            out.VolumeSerialNumber == error.VolumeSerialNumber &&
            std::memcmp(&out.FileId, &error.FileId, sizeof out.FileId) == 0;
+}
+
+bool WildcardsLeftToProgram() { return true; }
+
+std::string GimpProfilesFolder() {
+    const wchar_t* appData = _wgetenv(L"APPDATA");
+    return appData != nullptr && *appData != L'\0' ? Utf8FromWide(appData) + "\\GIMP" : std::string();
 }
 
 bool IsFolder(const std::string& path) {

@@ -16,19 +16,19 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ProgramFolder, CutAfterTheLastSeparator) {
-    EXPECT_EQ(ProgramFolderPrefix("/opt/tintaro/bin/tintaro"), "/opt/tintaro/bin/");
-    EXPECT_EQ(ProgramFolderPrefix("./tintaro"), "./");
-    EXPECT_EQ(ProgramFolderPrefix("/tintaro"), "/");
-    EXPECT_EQ(ProgramFolderPrefix("dir/"), "dir/");
+    EXPECT_EQ(FolderPartOf("/opt/tintaro/bin/tintaro"), "/opt/tintaro/bin/");
+    EXPECT_EQ(FolderPartOf("./tintaro"), "./");
+    EXPECT_EQ(FolderPartOf("/tintaro"), "/");
+    EXPECT_EQ(FolderPartOf("dir/"), "dir/");
     // Found on PATH: the files go to the current folder.
-    EXPECT_EQ(ProgramFolderPrefix("tintaro"), "");
-    EXPECT_EQ(ProgramFolderPrefix(""), "");
-    EXPECT_EQ(ProgramFolderPrefix(nullptr), "");
+    EXPECT_EQ(FolderPartOf("tintaro"), "");
+    EXPECT_EQ(FolderPartOf(""), "");
+    EXPECT_EQ(FolderPartOf(nullptr), "");
 #ifdef _WIN32
-    EXPECT_EQ(ProgramFolderPrefix("C:\\Tools\\tintaro.exe"), "C:\\Tools\\");
-    EXPECT_EQ(ProgramFolderPrefix("C:\\Tools/bin\\x/tintaro.exe"), "C:\\Tools/bin\\x/");
+    EXPECT_EQ(FolderPartOf("C:\\Tools\\tintaro.exe"), "C:\\Tools\\");
+    EXPECT_EQ(FolderPartOf("C:\\Tools/bin\\x/tintaro.exe"), "C:\\Tools/bin\\x/");
 #else
-    EXPECT_EQ(ProgramFolderPrefix("C:\\Tools\\tintaro.exe"), "");
+    EXPECT_EQ(FolderPartOf("C:\\Tools\\tintaro.exe"), "");
 #endif
 }
 

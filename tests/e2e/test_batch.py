@@ -7,8 +7,8 @@ import stat
 import subprocess
 
 from tintaro_run import BIN, SandboxCase, TerminalRun, require_key_waits_to_be_seen
-from tintaro_testing import (BANNER, ERROR_1, ERROR_2, ERROR_3, ERROR_5, ERROR_7, GRADIENTS_FILES, GRADIENTS_RUN,
-                             TIMEOUT, cannot_open, created, error_4, files_in, fixture, listing,
+from tintaro_testing import (BANNER, ERROR_1, ERROR_2, ERROR_3, ERROR_5, ERROR_7, ERROR_9, GRADIENTS_FILES,
+                             GRADIENTS_RUN, TIMEOUT, cannot_open, created, error_4, files_in, fixture, listing,
                              one_stop_file, read_bytes, reported, write_bytes)
 
 RED = b"1.000000 0.000000 0.000000 1.000000"
@@ -82,7 +82,8 @@ class FailureReportTest(SandboxCase):
         # (case, arguments, standard output, standard error)
         cases = [
             ("cannot be opened", [missing], ERROR_1, cannot_open(missing)),
-            ("a folder", [self.root], ERROR_1, cannot_open(self.root)),
+            ("a folder without drawings", [self.cwd], ERROR_9 + os.fsencode(self.cwd),
+             reported(self.cwd, b"no .svg or .svgz file in the folder")),
             ("empty", [empty], ERROR_2, reported(empty, b"no definitions block in the editor's layout")),
             ("no gradient with stops", [fixture("no_gradients.svg")], ERROR_3,
              reported(fixture("no_gradients.svg"), b"no linear gradient with stops")),

@@ -46,7 +46,6 @@ class ArgumentModeTest(SandboxCase):
         write_bytes(empty, b"")
         runs = [
             (os.path.join(self.root, "missing.svg"), ERROR_1),
-            (self.root, ERROR_1),  # a directory opens on POSIX, but is no file
             (empty, ERROR_2),
             (fixture("no_defs.svg"), ERROR_2),  # "<defs id=...>" on one line
             (fixture("no_gradients.svg"), ERROR_3),

@@ -1,0 +1,94 @@
+#include "inputs.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "ascii_text.h"
+#include "platform.h"
+#include "utf8.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsDrawingName(std::string_view name) {
+    auto endsWith = [name](std::string_view suffix) {
+        return name.size() > suffix.size() && EqualsIgnoringAsciiCase(name.substr(name.size() - suffix.size()), suffix);
+    };
+    return endsWith(".svg") || endsWith(".svgz");
+}
+
+// The names in the folder (UTF-8) of the entries for which keep holds, in
+// byte order.
+template <typename Keep>
+std::vector<std::string> NamesIn(const std::string& folder, Keep keep) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(fs::u8path(folder.empty() ? "." : folder), error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().u8string();
+        if (keep(*it, name)) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::size_t CharacterLength(std::string_view text, std::size_t at) { return DecodeUtf8(text, at, false).length; }
+
+}  // namespace
+
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+    if (!name.empty() && name[0] == '.' && (pattern.empty() || pattern[0] != '.')) return false;
+    // The last '*' seen and where the name stood then: on a mismatch, the
+    // '*' takes one more character.
+    std::size_t n = 0, p = 0, starName = 0, starPattern = std::string_view::npos;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starPattern = ++p;
+            starName = n;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            n += CharacterLength(name, n);
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == name[n]) {
+            ++n;
+            ++p;
+        } else if (starPattern != std::string_view::npos) {
+            starName += CharacterLength(name, starName);
+            n = starName;
+            p = starPattern;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+NamedDrawings DrawingsNamedBy(const std::string& argument, bool expandWildcards) {
+    NamedDrawings named;
+    std::error_code error;
+    const fs::path path = fs::u8path(argument);
+    if (fs::is_directory(path, error)) {
+        const std::string prefix = FolderPrefix(argument);
+        for (const std::string& name : NamesIn(argument, [](const fs::directory_entry&entry, const std::string&n) {
+                 std::error_code ignored;
+                 return IsDrawingName(n) && entry.is_regular_file(ignored);
+             })) {
+            named.paths.push_back(prefix + name);
+        }
+        named.emptyFolder = named.paths.empty();
+        return named;
+    }
+    const std::string folder = FolderPartOf(argument.c_str()), pattern = argument.substr(folder.size());
+    bool wild = pattern.find_first_of("*?") != std::string::npos && folder.find_first_of("*?") == std::string::npos;
+    if (expandWildcards && wild && !fs::exists(path, error)) {
+        for (const std::string& name : NamesIn(folder, [&pattern](const fs::directory_entry&, const std::string& n) {
+                 return MatchesPattern(n, pattern);
+             })) {
+            named.paths.push_back(folder + name);
+        }
+    }
+    if (named.paths.empty()) named.paths.push_back(argument);
+    return named;
+}

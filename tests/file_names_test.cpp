@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include "test_support.h"
 
 namespace {
 
@@ -60,6 +63,30 @@ TEST(FileName, SameOnEveryPlatform) {
         {"a.", "a."},
     };
     for (const Case& c : cases) EXPECT_EQ(PlainFileName(c.id), c.name) << c.id;
+}
+
+TEST(GimpProfile, TheNewestVersionFolder) {
+    ScratchFolder profiles;
+    EXPECT_FALSE(NewestGimpProfile(profiles.Path().string()));
+    EXPECT_FALSE(NewestGimpProfile((profiles.Path() / "missing").string()));
+    for (const char* name : {"2.8", "2.10", "backup", "2.x", "10"}) {
+        std::filesystem::create_directory(profiles.Path() / name);
+    }
+    profiles.Write("3.0", "a file, not a profile");
+    EXPECT_EQ(NewestGimpProfile(profiles.Path().string()), profiles.Prefix() + "10");
+    std::filesystem::remove(profiles.Path() / "10");
+    EXPECT_EQ(NewestGimpProfile(profiles.Path().string()), profiles.Prefix() + "2.10");
+}
+
+TEST(GimpProfile, AFolderPerDrawing) {
+    const std::string gradients = FolderPrefix(FolderPrefix("profile") + "gradients");
+    const std::pair<std::string, std::string> cases[] = {
+        {"sunset.svg", "sunset"}, {FolderPrefix("drawings") + "car.svgz", "car"},
+        {"a.b.svg", "a.b"},       {"noext", "noext"},
+        {"con.svg", "_con"},  // a device name on Windows
+        {".svg", "_.svg"},
+    };
+    for (const auto& [drawing, folder] : cases) EXPECT_EQ(GimpFolderFor("profile", drawing), gradients + folder);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +81,71 @@ TEST(InputFile, ReadsBlocksAsTheyAre) {
     EXPECT_GE(blocks, 3u);
     // The failed read at the end overwrote nothing of the last block.
     EXPECT_TRUE(last == std::string_view(content).substr(content.size() - last.size()));
+}
+
+// The text as gzip writes it, with a file name in the header where given.
+std::string Gzip(const std::string& text, const char* name = nullptr) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    gz_header header{};
+    std::string headerName = name != nullptr ? name : "";
+    header.name = reinterpret_cast<Bytef*>(headerName.data());
+    if (name != nullptr) deflateSetHeader(&stream, &header);
+    std::string out(deflateBound(&stream, static_cast<uLong>(text.size())) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// All the file gives, and what is wrong with it.
+std::pair<std::string, std::string> ReadAll(const std::string& path) {
+    InputFile file;
+    EXPECT_TRUE(file.Open(path.c_str()));
+    std::string read;
+    std::string_view block;
+    while (file.ReadBlock(block)) read += block;
+    return {read, file.Damage()};
+}
+
+TEST(InputFile, CompressedFilesReadAsTheDrawingTheyHold) {
+    ScratchFolder folder;
+    std::string text = "<svg>\n<defs\n</defs>\n";
+    while (text.size() < 3 * InputFile::kReadSize) text += "<g id=\"" + std::to_string(text.size()) + "\"/>\n";
+    const std::string whole = Gzip(text);
+    std::string badCheck = whole;
+    badCheck[badCheck.size() - 6] ^= 1;  // in the CRC of the data
+    struct Case {
+        const char* label;
+        std::string name;
+        std::string bytes;
+        std::string read;
+        std::string damage;
+    };
+    const Case cases[] = {
+        {"gzip", "a.svg", whole, text, ""},
+        {"a file name in the header", "b.svgz", Gzip(text, "drawing.svg"), text, ""},
+        {"members one after another", "c.svgz", Gzip("first ") + Gzip("second"), "first second", ""},
+        {"a damaged check: the data, then the damage", "d.svgz", badCheck, text, "incorrect data check"},
+        {"cut short", "e.svgz", whole.substr(0, whole.size() / 2), "", "it ends too early"},
+        {"no gzip after a member", "f.svgz", Gzip("first") + "rest", "first", "incorrect header check"},
+        {"by the bytes, not the name", "g.svgz", text, text, ""},
+    };
+    for (const Case& c : cases) {
+        auto [read, damage] = ReadAll(folder.Write(c.name, c.bytes));
+        if (c.damage.empty() || !c.read.empty()) {
+            EXPECT_TRUE(read == c.read) << c.label;
+        }
+        EXPECT_EQ(damage, c.damage) << c.label;
+    }
+    // Cut short: what came before the cut is given first.
+    auto [read, damage] = ReadAll(folder.Write("h.svgz", whole.substr(0, whole.size() / 2)));
+    EXPECT_TRUE(text.compare(0, read.size(), read) == 0);
+    EXPECT_FALSE(read.empty());
 }
 
 TEST(ConsoleWord, SkipsBlanksAndTakesAtMost255Characters) {

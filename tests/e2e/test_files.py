@@ -12,11 +12,11 @@ import subprocess
 import time
 import unittest
 
-from tintaro_run import BIN, UNDER_VALGRIND, SandboxCase, gradient_svg, process_state, reset_ending_signals
+from tintaro_run import (BIN, SANITIZED, UNDER_VALGRIND, SandboxCase, gradient_svg, peak_of_run, process_state,
+                         reset_ending_signals)
 from tintaro_testing import (ERROR_2, ERROR_6, GRADIENTS_FILES, GRADIENTS_RUN, TIMEOUT, created, end_process, error_4,
                              files_in, fixture, listing, read_bytes, wait_until, write_bytes)
 
-SANITIZED = os.environ.get("TINTARO_SANITIZED") == "1"
 PAUSE_SHIM = os.environ.get("TINTARO_PAUSE_SHIM", "")
 
 
@@ -98,18 +98,6 @@ class ReadOnlyTest(SandboxCase):
         self.assertFolder(self.program_dir, GRADIENTS_FILES)
         info = os.stat(fade)
         self.assertEqual((stat.S_IMODE(info.st_mode), info.st_uid, info.st_gid), (0o640, 4321, 4322))
-
-
-def peak_of_run(argv, cwd):
-    """The exit code, the output and the peak resident memory (KiB) of one run."""
-    proc = subprocess.Popen(argv[1:], executable=BIN, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, start_new_session=True)
-    proc.args = argv
-    out = proc.stdout.read()
-    proc.stdout.close()
-    _, status, usage = os.wait4(proc.pid, 0)
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    return proc.returncode, out, usage.ru_maxrss
 
 
 class MemoryTest(SandboxCase):

@@ -52,6 +52,18 @@ def run(args, argv0, cwd, stdin=b"", env=None, preexec_fn=None, checked=True, bi
     return Console(out, result.stderr, result.returncode)
 
 
+def peak_of_run(argv, cwd):
+    """The exit code, the output and the peak resident memory (KiB) of one run."""
+    proc = subprocess.Popen(argv[1:], executable=BIN, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    proc.args = argv
+    out = proc.stdout.read()
+    proc.stdout.close()
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    return proc.returncode, out, usage.ru_maxrss
+
+
 def process_state(pid):
     """The state letter of /proc/PID/stat: R running, S sleeping, Z ended..."""
     with open("/proc/%d/stat" % pid) as f:
@@ -98,6 +110,7 @@ def reads_done(pid):
 # program catches them all, undoes what it changed, and ends by them.
 # Valgrind keeps the last real-time signal for itself.
 UNDER_VALGRIND = os.environ.get("TINTARO_UNDER_VALGRIND") == "1"
+SANITIZED = os.environ.get("TINTARO_SANITIZED") == "1"
 ENDING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
                   signal.SIGALRM, signal.SIGXCPU, signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO, signal.SIGPWR,
                   signal.SIGRTMIN) + (() if UNDER_VALGRIND else (signal.SIGRTMAX,))

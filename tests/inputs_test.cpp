@@ -1,0 +1,88 @@
+#include "inputs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Inputs, PatternsMatchAsAShellMatchesThem) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"a.svg", "*.svg", true},
+        {"a.svgz", "*.svg", false},
+        {"a.svg", "a?.svg", false},
+        {"ab.svg", "a?.svg", true},
+        {"a\xc5\x82.svg", "a?.svg", true},  // one character, two bytes
+        {"abc", "*b*", true},
+        {"abc", "a*c*", true},
+        {"abcbd", "a*b?", true},
+        {"ab", "a*b*c", false},
+        {"", "*", true},
+        {"x", "", false},
+        {"A.SVG", "*.svg", false},  // case counts, as in a shell
+        {".hidden.svg", "*.svg", false},
+        {".hidden.svg", ".*.svg", true},
+        {".hidden.svg", "?hidden.svg", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
+}
+
+TEST(Inputs, AFolderGivesItsDrawingsInByteOrder) {
+    ScratchFolder folder;
+    for (const char* name : {"b.svg", "a.SVGZ", "c.svg.txt", "Z.Svg", "notes.txt", "\xc5\x82.svg", ".svg"}) {
+        std::ofstream(folder.Path() / fs::u8path(name)) << "x";
+    }
+    fs::create_directory(folder.Path() / "sub.svg");  // a folder is no drawing, and none is entered
+    folder.Write("sub.svg/inner.svg", "x");
+    const std::string prefix = folder.Prefix();
+    const NamedDrawings named = DrawingsNamedBy(folder.Path().string(), false);
+    EXPECT_FALSE(named.emptyFolder);
+    EXPECT_EQ(named.paths, (std::vector<std::string>{prefix + "Z.Svg", prefix + "a.SVGZ", prefix + "b.svg",
+                                                     prefix + "\xc5\x82.svg"}));
+
+    ScratchFolder empty;
+    empty.Write("readme.txt", "x");
+    const NamedDrawings none = DrawingsNamedBy(empty.Path().string(), false);
+    EXPECT_TRUE(none.emptyFolder);
+    EXPECT_TRUE(none.paths.empty());
+}
+
+TEST(Inputs, WildcardsExpandedWhereTheShellLeavesThem) {
+    ScratchFolder folder;
+    for (const char* name : {"b1.svg", "a2.svg", "a10.svg", "a.txt", ".a3.svg"}) folder.Write(name, "x");
+    const std::string prefix = folder.Prefix();
+    struct Case {
+        std::string argument;
+        bool expand;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {prefix + "*.svg", true, {prefix + "a10.svg", prefix + "a2.svg", prefix + "b1.svg"}},
+        {prefix + "a?.svg", true, {prefix + "a2.svg"}},
+        {prefix + ".*", true, {prefix + ".a3.svg"}},
+        {prefix + "*.png", true, {prefix + "*.png"}},  // no match: as given
+        {prefix + "*.svg", false, {prefix + "*.svg"}},
+        {prefix + "x*/a.svg", true, {prefix + "x*/a.svg"}},  // only the last part is a pattern
+        {prefix + "b1.svg", true, {prefix + "b1.svg"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DrawingsNamedBy(c.argument, c.expand).paths, c.paths) << c.argument;
+#ifndef _WIN32
+    // A file of that name is that file (Windows allows no such name).
+    folder.Write("*.svg", "x");
+    EXPECT_EQ(DrawingsNamedBy(prefix + "*.svg", true).paths, std::vector<std::string>{prefix + "*.svg"});
+#endif
+}
+
+}  // namespace

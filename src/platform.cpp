@@ -4,6 +4,7 @@
 #include "platform_internal.h"
 #include "utf8.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iomanip>
@@ -181,12 +182,18 @@ bool InputFile::GatherLine(std::string_view& line, bool withoutLeadingSpaces, st
     }
 }
 
-bool InputFile::ReadBlock(std::string_view& block) {
-    block = {};
-    if (begin_ == end_ && !Refill()) return false;
-    block = std::string_view(buffer_.get() + begin_, end_ - begin_);
-    begin_ = end_;
-    return true;
+// Straight into the caller's memory, the line buffer left as it is; as many
+// reads as it takes, as a pipe gives no more than it holds at a time.
+std::size_t InputFile::ReadBytes(char* data, std::size_t size) {
+    std::size_t done = std::min(size, end_ - begin_);
+    if (done > 0) std::memcpy(data, buffer_.get() + begin_, done);
+    begin_ += done;
+    while (done < size && fd_ >= 0 && !atEnd_) {
+        long n = os::ReadSome(fd_, data + done, size - done);
+        atEnd_ = n <= 0;
+        if (n > 0) done += static_cast<std::size_t>(n);
+    }
+    return done;
 }
 
 bool os::WriteAll(int fd, const std::string& text) {

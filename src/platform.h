@@ -79,9 +79,9 @@ public:
     // left out and of the rest at most keep + 1 bytes are held, so that a
     // line of any length takes no memory.
     bool ReadLineStart(std::string_view& start, std::size_t keep);
-    // The next bytes as they are, valid until the next read; false at the end
-    // of the file or on an error. A file is read by lines or by blocks.
-    bool ReadBlock(std::string_view& block);
+    // The next bytes as they are into data: how many, size of them unless
+    // the file ends or fails before. A file is read by lines or by bytes.
+    std::size_t ReadBytes(char* data, std::size_t size);
     void Close();
 
 private:

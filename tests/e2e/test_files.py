@@ -12,11 +12,11 @@ import subprocess
 import time
 import unittest
 
-from tintaro_run import BIN, UNDER_VALGRIND, SandboxCase, gradient_svg, process_state, reset_ending_signals
+from tintaro_run import (BIN, SANITIZED, UNDER_VALGRIND, SandboxCase, gradient_svg, process_state,
+                         reset_ending_signals)
 from tintaro_testing import (ERROR_2, ERROR_6, GRADIENTS_FILES, GRADIENTS_RUN, TIMEOUT, created, end_process, error_4,
                              files_in, fixture, listing, read_bytes, wait_until, write_bytes)
 
-SANITIZED = os.environ.get("TINTARO_SANITIZED") == "1"
 PAUSE_SHIM = os.environ.get("TINTARO_PAUSE_SHIM", "")
 
 

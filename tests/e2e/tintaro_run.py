@@ -85,6 +85,9 @@ def reads_done(pid):
 # program catches them all, undoes what it changed, and ends by them.
 # Valgrind keeps the last real-time signal for itself.
 UNDER_VALGRIND = os.environ.get("TINTARO_UNDER_VALGRIND") == "1"
+# Built with AddressSanitizer and UndefinedBehaviorSanitizer, which need far
+# more address space and memory.
+SANITIZED = os.environ.get("TINTARO_SANITIZED") == "1"
 ENDING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
                   signal.SIGALRM, signal.SIGXCPU, signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO, signal.SIGPWR,
                   signal.SIGRTMIN) + (() if UNDER_VALGRIND else (signal.SIGRTMAX,))

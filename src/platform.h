@@ -111,15 +111,18 @@ public:
     // Writes the whole text, with the platform's text-mode line ends, as the
     // file at path, a path in this folder. The content appears under that name
     // in one step: whatever ends the program, the name holds a whole file or
-    // what it held before, and only the program's own temporary is ever
-    // removed. A read-only file, or one the user may not write, is kept: that
-    // is a failure, and so is any other.
+    // what it held before, and only the program's own temporaries are ever
+    // removed: the one it writes, and, at the first write into a folder in a
+    // run, those that runs before left there and that are a day old. A
+    // read-only file, or one the user may not write, is kept: that is a
+    // failure, and so is any other.
     bool Write(const std::string& path, const std::string& text) const;
 
 private:
     std::string folder_;
-    int fd_ = -1;           // POSIX: the folder, open for the *at calls
-    unsigned newMode_ = 0;  // POSIX: a new file's mode under the umask
+    mutable bool staleLookedAt_ = false;  // at the first write: see Write
+    int fd_ = -1;                         // POSIX: the folder, open for the *at calls
+    unsigned newMode_ = 0;                // POSIX: a new file's mode under the umask
 };
 
 // The same for one file.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // What each platform source provides to the portable parts. Paths are UTF-8.
 namespace os {
@@ -30,5 +31,11 @@ std::string TypedTextAsUtf8(std::string typed);
 
 // Portable, for the platform sources: the whole text written to fd.
 bool WriteAll(int fd, const std::string& text);
+
+// The program's hidden temporaries start so. One untouched for this long
+// was left by a run that could not remove it (kill -9, a crash, a power cut):
+// no copy of the program writes one file for a day.
+constexpr std::string_view kTemporaryPrefix = ".tintaro-";
+constexpr long long kStaleTemporarySeconds = 24 * 60 * 60;
 
 }  // namespace os

@@ -71,8 +71,9 @@ class WholeFileTest(SandboxCase):
                         self.assertEqual(proc.wait(timeout=TIMEOUT), -signal.SIGKILL)
                     finally:
                         end_process(proc)
-                    # A hidden temporary may stay; never a .ggr that is not
-                    # whole.
+                    # A hidden temporary may stay (the next run into the
+                    # folder removes it once it is a day old); never a .ggr
+                    # that is not whole.
                     for name, content in files_in(self.program_dir).items():
                         if not name.startswith(".tintaro-"):
                             self.assertEqual(content, expected.get(name), name)
@@ -123,6 +124,78 @@ class ReadOnlyTest(SandboxCase):
                 info = os.stat(fade)
                 self.assertEqual((oct(stat.S_IMODE(info.st_mode)), info.st_uid, info.st_gid),
                                  (oct(0o6640), 4321, 4322))
+
+
+class StaleTemporaryTest(SandboxCase):
+    """What kill -9 left: the program's own hidden temporaries, removed by the
+    next run that writes into their folder once they are a day old; a younger
+    one another copy may be writing."""
+
+    DAY = 24 * 60 * 60
+
+    def leftovers(self, folder):
+        """Hidden files of every kind: names the program gives, stale or fresh,
+        and names and kinds it does not make; gives those that must go."""
+        now = time.time()
+        stale = {".tintaro-Stale1": now - self.DAY - 60, ".tintaro-a0B9zZ": now - 30 * self.DAY}
+        kept = {".tintaro-Fresh1": now - self.DAY + 600, ".tintaro-Ahead1": now + self.DAY,
+                ".tintaro-notes": now - 30 * self.DAY, ".tintaro-ABCDEFG": now - 30 * self.DAY}
+        for name, mtime in {**stale, **kept}.items():
+            write_bytes(os.path.join(folder, name), b"left\n")
+            os.utime(os.path.join(folder, name), (mtime, mtime))
+        os.mkdir(os.path.join(folder, ".tintaro-Folder"))
+        os.symlink("nowhere", os.path.join(folder, ".tintaro-Link01"))
+        for name in (".tintaro-Folder", ".tintaro-Link01"):
+            os.utime(os.path.join(folder, name), (now - 30 * self.DAY,) * 2, follow_symlinks=False)
+        if os.geteuid() == 0:  # another user's
+            other = os.path.join(folder, ".tintaro-Other1")
+            write_bytes(other, b"left\n")
+            os.chown(other, 4321, 4321)
+            os.utime(other, (now - 30 * self.DAY,) * 2)
+        return set(stale)
+
+    def test_stale_temporaries_go_when_their_folder_is_next_written(self):
+        for mode in ("argument", "interactive"):
+            with self.subTest(mode):
+                self.new_sandbox()
+                folder = self.program_dir if mode == "argument" else self.cwd
+                stale = self.leftovers(folder)
+                before = set(temporaries(folder))
+                # A run that writes nothing there leaves them all.
+                self.run_args(fixture("no_gradients.svg"))
+                self.run_interactive(os.fsencode(fixture("no_gradients.svg")) + b"\n")
+                self.assertEqual(set(temporaries(folder)), before)
+                if mode == "argument":
+                    self.assertEqual(self.run_args(fixture("gradients.svg")), GRADIENTS_RUN)
+                else:
+                    self.run_interactive(os.fsencode(fixture("gradients.svg")) + b"\n")
+                self.assertEqual(set(temporaries(folder)), before - stale)
+                self.assertEqual({name: data for name, data in files_in(folder).items()
+                                  if not name.startswith(".")}, GRADIENTS_FILES)
+
+    @unittest.skipIf(UNDER_VALGRIND or not PAUSE_SHIM, "the program is held by a preloaded library")
+    def test_once_a_run_for_each_folder(self):
+        # Held at its first write, after the folder was looked at: a stale
+        # temporary that appears then stays for the rest of the run, also for
+        # the next drawing into the same folder; the next run removes it.
+        proc = subprocess.Popen([self.argv0, fixture("fade_band.svg"), fixture("stop_counts.svg")], executable=BIN,
+                                cwd=self.cwd, env=writer_env(self, "unnamed", PAUSE_SHIM), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True,
+                                preexec_fn=reset_ending_signals)
+        try:
+            wait_until(lambda: process_state(proc.pid) == "T", "the program is held at its first write", proc)
+            stale = os.path.join(self.program_dir, ".tintaro-Stale1")
+            write_bytes(stale, b"left\n")
+            os.utime(stale, (time.time() - 2 * self.DAY,) * 2)
+            proc.send_signal(signal.SIGCONT)
+            self.assertEqual(proc.wait(timeout=TIMEOUT), 0)
+            self.assertEqual(proc.stderr.read(), b"")
+        finally:
+            end_process(proc)
+            proc.stderr.close()
+        self.assertEqual(temporaries(self.program_dir), [".tintaro-Stale1"])
+        self.assertEqual(self.run_args(fixture("gradients.svg")), GRADIENTS_RUN)
+        self.assertEqual(temporaries(self.program_dir), [])
 
 
 def peak_of_run(argv, cwd):

@@ -50,14 +50,6 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
     return RefusedOrOpenedAt("openat", folder, path, flags, mode);
 }
 
-extern "C" int openat64(int folder, const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode_t mode = ModeOf(flags, arguments);
-    va_end(arguments);
-    return RefusedOrOpenedAt("openat64", folder, path, flags, mode);
-}
-
 extern "C" int open(const char* path, int flags, ...) {
     va_list arguments;
     va_start(arguments, flags);
@@ -66,10 +58,6 @@ extern "C" int open(const char* path, int flags, ...) {
     return RefusedOrOpened("open", path, flags, mode);
 }
 
-extern "C" int open64(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode_t mode = ModeOf(flags, arguments);
-    va_end(arguments);
-    return RefusedOrOpened("open64", path, flags, mode);
-}
+// The same calls under their large-file names.
+extern "C" int openat64(int folder, const char* path, int flags, ...) __attribute__((alias("openat")));
+extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));

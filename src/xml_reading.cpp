@@ -215,7 +215,8 @@ private:
                 return true;
             }
         }
-        return Unit(order_ == Order::Le ? first_ | byte << 8 : first_ << 8 | byte);
+        const unsigned second = byte;
+        return Unit(order_ == Order::Le ? first_ | second << 8 : first_ << 8 | second);
     }
 
     bool Unit(unsigned unit) {

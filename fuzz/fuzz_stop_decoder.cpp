@@ -595,7 +595,11 @@ std::string ReferenceGGRText(const std::string& id, const std::vector<pt>& stops
         for (std::size_t k = 0; k + 1 < ends.size(); ++k) segments.push_back({ends[k], ends[k + 1]});
         if (ends.back().position < 1) segments.push_back({ends.back(), {1, ends.back().stop}});
     }
-    std::string text = "GIMP Gradient\nName: " + id + "\n";
+    // The Name line is one line: a CR or LF of the id is a blank there.
+    std::string name = id;
+    std::replace(name.begin(), name.end(), '\r', ' ');
+    std::replace(name.begin(), name.end(), '\n', ' ');
+    std::string text = "GIMP Gradient\nName: " + name + "\n";
     std::vector<char> area(400);
     auto append = [&](const char* format, auto value) {
         int length = std::snprintf(area.data(), area.size(), format, value);

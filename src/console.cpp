@@ -33,6 +33,18 @@ bool FlushEveryLine() {
     return flush;
 }
 
+// The controls that change the direction of the text after them, and so the
+// order in which a terminal shows what follows.
+bool IsBidirectionalControl(char32_t code) {
+    return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
+void AppendHex(std::string& text, char32_t code, int digits) {
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) text += kDigits[code >> shift & 0xF];
+}
+
 bool StreamsShared() {
     static const bool shared = os::StandardStreamsShared();
     return shared && std::cout.rdbuf() == standardOutput && std::cerr.rdbuf() == standardError;
@@ -116,8 +128,9 @@ std::string ForTerminal(std::string_view text) {
         Utf8Character character = DecodeUtf8(text, at, false);
         char32_t code = character.valid ? character.code : static_cast<unsigned char>(text[at]);
         if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
-            constexpr std::string_view kDigits = "0123456789ABCDEF";
-            shown.append("\\x").append(1, kDigits[code >> 4]).append(1, kDigits[code & 0xF]);
+            AppendHex(shown.append("\\x"), code, 2);
+        } else if (IsBidirectionalControl(code)) {
+            AppendHex(shown.append("\\u"), code, 4);
         } else {
             shown.append(text.substr(at, character.length));
         }

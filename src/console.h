@@ -39,7 +39,9 @@ void ReportUsageError(std::string_view message);
 
 // The text with each control character (the bytes below 0x20 and 0x7F,
 // U+0080 to U+009F, and the bytes 0x80 to 0x9F of no UTF-8 character) shown
-// as \xHH, so that no drawing can drive the terminal that shows it.
+// as \xHH, and each bidirectional control (U+061C, U+200E, U+200F, U+202A to
+// U+202E, U+2066 to U+2069) as \uHHHH, so that no drawing can drive the
+// terminal that shows it or reorder what it shows.
 std::string ForTerminal(std::string_view text);
 
 // Waits for one key press at the console without echoing it; standard input is

@@ -40,6 +40,15 @@ bool DefsLines::Read() {
     return false;
 }
 
+// One buffer for every read of the file, allocated at the first. A failed
+// read reads nothing into it, so the views into it stay as they were.
+bool DefsLines::Refill() {
+    if (!buffer_) buffer_.reset(new char[InputFile::kReadSize]);
+    const std::size_t n = file_.ReadBytes(buffer_.get(), InputFile::kReadSize);
+    block_ = std::string_view(buffer_.get(), n);
+    return n > 0;
+}
+
 // The common case first: the whole line is in the block.
 bool DefsLines::ReadLine(std::string_view& line) {
     if (atEnd_) return false;
@@ -67,7 +76,7 @@ bool DefsLines::GatherLine(std::string_view& line, bool withoutLeadingSpaces, st
     carry_.clear();
     bool extracted = false, inSpaces = withoutLeadingSpaces;
     for (;;) {
-        if (block_.empty() && !file_.ReadBlock(block_)) {
+        if (block_.empty() && !Refill()) {
             atEnd_ = true;
             if (extracted) {
                 line = carry_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,10 +35,12 @@ private:
     bool ReadLine(std::string_view& line);
     bool ReadLineStart(std::string_view& start, std::size_t keep);
     bool GatherLine(std::string_view& line, bool withoutLeadingSpaces, std::size_t keep);
+    bool Refill();
 
     InputFile& file_;
-    std::string_view block_;  // what is left of the file's current block
-    std::string carry_;       // a line that runs over the end of a block
+    std::unique_ptr<char[]> buffer_;  // InputFile::kReadSize bytes, never zeroed
+    std::string_view block_;          // what is left of the current block
+    std::string carry_;               // a line that runs over the end of a block
     bool atEnd_ = false;
     std::string_view raw_;
     std::string_view line_;

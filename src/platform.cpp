@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "platform_internal.h"
@@ -25,14 +26,15 @@ std::string FolderPartOf(const char* path) {
 
 // zlib's state for a compressed file, and the compressed bytes read.
 struct InputFile::Inflater {
-    Inflater() = default;
     Inflater(const Inflater&) = delete;
     Inflater& operator=(const Inflater&) = delete;
     ~Inflater() { inflateEnd(&stream); }
 
+    explicit Inflater(std::size_t inputSize) : input(new char[inputSize]) {}
+
     z_stream stream{};
-    std::unique_ptr<char[]> input{new char[kReadSize]};
-    bool memberEnded = false;  // what follows must be another member, or nothing
+    std::unique_ptr<char[]> input;  // at least kReadSize bytes
+    bool memberEnded = false;       // what follows must be another member, or nothing
     // Damage found after the bytes given by the last read: told at the next.
     std::string damage;
 };
@@ -44,59 +46,48 @@ InputFile::~InputFile() { Close(); }
 bool InputFile::Open(const char* path) {
     Close();
     fd_ = os::OpenForReading(path);
-    readAny_ = false;
     return fd_ >= 0;
 }
 
 void InputFile::Close() {
     if (fd_ >= 0) os::CloseFile(fd_);
     fd_ = -1;
+    readAny_ = false;
     inflater_.reset();
     damage_.clear();
 }
 
-// One buffer for every read of the file, allocated at the first, whose
-// first bytes tell whether the file is compressed.
-bool InputFile::ReadBlock(std::string_view& block) {
-    block = {};
-    if (fd_ < 0 || !damage_.empty()) return false;
-    if (inflater_ && !inflater_->damage.empty()) {
-        damage_ = inflater_->damage;
-        return false;
+// The first bytes of the file tell whether it is compressed: then they are
+// the decompression's first input (gzip's header or zlib's: 15 + 32).
+std::size_t InputFile::ReadBytes(char* data, std::size_t size) {
+    if (fd_ < 0 || !damage_.empty()) return 0;
+    if (inflater_) return Inflate(data, size);
+    std::size_t done = 0;
+    for (long n = 1; done < size && n > 0; done += n > 0 ? static_cast<std::size_t>(n) : 0) {
+        n = os::ReadSome(fd_, data + done, size - done);
     }
-    if (inflater_) return Inflate(block);
-    if (!buffer_) buffer_.reset(new char[kReadSize]);
-    long n = os::ReadSome(fd_, buffer_.get(), kReadSize);
-    if (n <= 0) return false;
-    const auto size = static_cast<std::size_t>(n);
     const bool first = !readAny_;
     readAny_ = true;
-    if (first && size >= 2 && buffer_[0] == '\x1f' && buffer_[1] == '\x8b') {
-        return StartInflating(size) && Inflate(block);
-    }
-    block = std::string_view(buffer_.get(), size);
-    return true;
-}
-
-// gzip's header or zlib's (15 + 32), the bytes read so far its first input.
-bool InputFile::StartInflating(std::size_t firstBytes) {
-    auto inflater = std::make_unique<Inflater>();
+    if (!first || done < 2 || data[0] != '\x1f' || data[1] != '\x8b') return done;
+    auto inflater = std::make_unique<Inflater>(std::max(done, kReadSize));
     if (inflateInit2(&inflater->stream, 15 + 32) != Z_OK) throw std::bad_alloc();
-    std::memcpy(inflater->input.get(), buffer_.get(), firstBytes);
+    std::memcpy(inflater->input.get(), data, done);
     inflater->stream.next_in = reinterpret_cast<Bytef*>(inflater->input.get());
-    inflater->stream.avail_in = static_cast<uInt>(firstBytes);
+    inflater->stream.avail_in = static_cast<uInt>(done);
     inflater_ = std::move(inflater);
-    return true;
+    return Inflate(data, size);
 }
 
-// Decompresses into the buffer until it holds something, reading the file
-// as the stream asks for it. Damage met after some bytes came out is told
-// at the next read: a reading that has what it needs by then never meets it.
-bool InputFile::Inflate(std::string_view& block) {
+// Decompresses into data until it is full, reading the file as the stream
+// asks for it. Damage met after some bytes came out is told at the next read.
+std::size_t InputFile::Inflate(char* data, std::size_t size) {
+    if (!inflater_->damage.empty()) {
+        damage_ = inflater_->damage;
+        return 0;
+    }
     z_stream& stream = inflater_->stream;
-    stream.next_out = reinterpret_cast<Bytef*>(buffer_.get());
-    stream.avail_out = static_cast<uInt>(kReadSize);
-    while (stream.avail_out == kReadSize) {
+    std::size_t done = 0;
+    while (done < size) {
         if (stream.avail_in == 0) {
             long n = os::ReadSome(fd_, inflater_->input.get(), kReadSize);
             if (n <= 0) {
@@ -111,7 +102,11 @@ bool InputFile::Inflate(std::string_view& block) {
             inflateReset(&stream);
             inflater_->memberEnded = false;
         }
+        const std::size_t room = std::min<std::size_t>(size - done, std::numeric_limits<uInt>::max());
+        stream.next_out = reinterpret_cast<Bytef*>(data + done);
+        stream.avail_out = static_cast<uInt>(room);
         int result = inflate(&stream, Z_NO_FLUSH);
+        done += room - stream.avail_out;
         if (result == Z_MEM_ERROR) throw std::bad_alloc();
         if (result == Z_STREAM_END) {
             inflater_->memberEnded = true;
@@ -120,10 +115,8 @@ bool InputFile::Inflate(std::string_view& block) {
             break;
         }
     }
-    block = std::string_view(buffer_.get(), kReadSize - stream.avail_out);
-    if (!block.empty()) return true;
-    damage_ = inflater_->damage;
-    return false;
+    if (done == 0) damage_ = inflater_->damage;
+    return done;
 }
 
 bool os::WriteAll(int fd, const std::string& text) {

@@ -69,12 +69,12 @@ std::vector<std::string> ProgramArguments(int argc, char* argv[]);
 // and including the last directory separator, or empty when it has none.
 std::string FolderPartOf(const char* path);
 
-// A file read block by block: as it is, or, when its first bytes are those
-// of a gzip stream (1F 8B), decompressed, whatever its name, in bounded
-// memory, members that follow one another read as one.
+// A file read as it is, or, when its first bytes are those of a gzip stream
+// (1F 8B), decompressed, whatever its name, in bounded memory, members that
+// follow one another read as one.
 class InputFile {
 public:
-    // Bytes given by one read.
+    // How much a reader takes at a time.
     static constexpr std::size_t kReadSize = 256 * 1024;
 
     InputFile();
@@ -84,24 +84,24 @@ public:
 
     // False when the path cannot be opened and read as a file (a directory included).
     bool Open(const char* path);
-    // The next bytes, valid until the next read; false at the end of the
-    // file, on an error, or where a compressed stream is damaged, when the
-    // bytes of the last read stay. Throws std::bad_alloc when the
-    // decompression runs out of memory.
-    bool ReadBlock(std::string_view& block);
-    // Where the reads so far found a compressed stream damaged or cut
-    // short: what is wrong; empty otherwise.
+    // The next bytes, straight into data: how many, size of them unless the
+    // file ends, fails or holds a damaged compressed stream before; as many
+    // reads as it takes, as a pipe gives no more than it holds at a time.
+    // Throws std::bad_alloc when the decompression runs out of memory.
+    std::size_t ReadBytes(char* data, std::size_t size);
+    // Where the reads so far met a compressed stream damaged or cut short:
+    // what is wrong; empty otherwise. Damage found after bytes a read gave
+    // is told at the next read, so that a reader that has what it needs by
+    // then never meets it.
     const std::string& Damage() const { return damage_; }
     void Close();
 
 private:
     struct Inflater;
-    bool StartInflating(std::size_t firstBytes);
-    bool Inflate(std::string_view& block);
+    std::size_t Inflate(char* data, std::size_t size);
 
     int fd_ = -1;
     bool readAny_ = false;
-    std::unique_ptr<char[]> buffer_;  // kReadSize bytes, never zeroed
     std::unique_ptr<Inflater> inflater_;
     std::string damage_;
 };
@@ -119,9 +119,11 @@ public:
     // Writes the whole text, with the platform's text-mode line ends, as the
     // file of that name in this folder. The content appears under that name
     // in one step: whatever ends the program, the name holds a whole file or
-    // what it held before, and only the program's own temporary is ever
-    // removed. A read-only file, or one the user may not write, is kept: that
-    // is a failure (permission denied), and so is any other. Gives what went
+    // what it held before, and only the program's own temporaries are ever
+    // removed: the one it writes, and, at the first write into a folder in
+    // a run, those that runs before left there and that are a day old. A
+    // read-only file, or one the user may not write, is kept: that is a
+    // failure (permission denied), and so is any other. Gives what went
     // wrong, or no error.
     std::error_code Write(const std::string& name, const std::string& text) const;
     // Whether the file of that name holds exactly the text, as Write writes it.

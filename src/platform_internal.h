@@ -24,4 +24,10 @@ extern const char kSeparator;
 bool WriteAll(int fd, const std::string& text);
 bool ReadsExactly(int fd, std::string_view text);
 
+// The program's hidden temporaries start so. One untouched for this long
+// was left by a run that could not remove it (kill -9, a crash, a power cut):
+// no copy of the program writes one file for a day.
+constexpr std::string_view kTemporaryPrefix = ".tintaro-";
+constexpr long long kStaleTemporarySeconds = 24 * 60 * 60;
+
 }  // namespace os

@@ -1,4 +1,5 @@
 // The platform layer on POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -15,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string_view>
+#include <utility>
 
 #include "platform.h"
 #include "platform_internal.h"
@@ -238,17 +241,57 @@ bool LinkInto(int fd, int folder, const char* name) {
     return linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
+// A temporary's name: the prefix and this many of these letters.
+constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTemporaryLetters = 6;
+
 // A name no other file in the folder is likely to have; the exclusive create
 // decides.
 std::string TemporaryName(unsigned attempt) {
-    constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     std::uint64_t value = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32) ^
                           ((attempt + 1) * 0x9E3779B97F4A7C15u);
-    std::string name = ".tintaro-";
-    for (int i = 0; i < 6; ++i, value /= kLetters.size()) name += kLetters[value % kLetters.size()];
+    std::string name(os::kTemporaryPrefix);
+    for (std::size_t i = 0; i < kTemporaryLetters; ++i, value /= kLetters.size()) {
+        name += kLetters[value % kLetters.size()];
+    }
     return name;
+}
+
+bool IsTemporaryName(std::string_view name) {
+    return name.size() == os::kTemporaryPrefix.size() + kTemporaryLetters &&
+           name.substr(0, os::kTemporaryPrefix.size()) == os::kTemporaryPrefix &&
+           name.find_first_not_of(kLetters, os::kTemporaryPrefix.size()) == std::string_view::npos;
+}
+
+// Removes the temporaries that runs of the program left in the folder and
+// could not remove themselves: regular files of this user, named as the
+// program names them, untouched for a day, so that none that another copy is
+// writing goes. Once a run for each folder.
+void RemoveStaleTemporaries(int folder) {
+    struct stat self {};
+    if (fstat(folder, &self) != 0) return;
+    static std::set<std::pair<dev_t, ino_t>> swept;
+    if (!swept.insert({self.st_dev, self.st_ino}).second) return;
+    // The folder may be written but not read: then nothing is looked at.
+    int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
+    if (entries == nullptr) {
+        if (listing >= 0) close(listing);
+        return;
+    }
+    const time_t now = time(nullptr);
+    while (const dirent* entry = readdir(entries)) {
+        struct stat info {};
+        if (!IsTemporaryName(entry->d_name) || fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (S_ISREG(info.st_mode) && info.st_uid == geteuid() && now - info.st_mtime > os::kStaleTemporarySeconds) {
+            unlinkat(folder, entry->d_name, 0);
+        }
+    }
+    closedir(entries);
 }
 
 // Records a temporary name for the handler, which removes it if a signal
@@ -489,9 +532,10 @@ bool os::StandardOutputIsWatched() {
 }
 
 struct OutputFolder::Place {
-    int fd = -1;            // open for the *at calls
-    int openError = 0;      // why it could not be opened
-    mode_t newMode = 0666;  // a new file's mode under the umask
+    int fd = -1;                 // open for the *at calls
+    int openError = 0;           // why it could not be opened
+    mode_t newMode = 0666;       // a new file's mode under the umask
+    bool staleLookedAt = false;  // at the first write: see Write
 };
 
 // O_PATH needs no read permission: a folder that allows creating files allows this.
@@ -512,6 +556,8 @@ std::error_code OutputFolder::Write(const std::string& name, const std::string& 
     if (place_->fd < 0) return {place_->openError, std::generic_category()};
     if (name.empty() || name.find('/') != std::string::npos) return std::make_error_code(std::errc::invalid_argument);
     if (name.size() > NAME_MAX) return std::make_error_code(std::errc::filename_too_long);
+    if (!place_->staleLookedAt) RemoveStaleTemporaries(place_->fd);
+    place_->staleLookedAt = true;
     Content content(place_->fd, name.c_str());
     if (content.Write(text, place_->newMode)) return {};
     return {errno != 0 ? errno : EIO, std::generic_category()};

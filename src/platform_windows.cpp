@@ -15,8 +15,10 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 #include "platform.h"
 #include "platform_internal.h"
@@ -230,7 +232,55 @@ std::error_code LastError() {
         default:
             return {static_cast<int>(code), std::system_category()};
     }
-}
+    // Whether the name is one CreateTemporaryBeside gives: the prefix, digits, a
+    // '-' and digits.
+    bool IsTemporaryName(std::wstring_view name) {
+        const std::wstring prefix(os::kTemporaryPrefix.begin(), os::kTemporaryPrefix.end());
+        if (name.substr(0, prefix.size()) != prefix) return false;
+        std::wstring_view rest = name.substr(prefix.size());
+        std::size_t dash = rest.find(L'-');
+        auto digits = [](std::wstring_view part) {
+            return !part.empty() && part.find_first_not_of(L"0123456789") == std::wstring_view::npos;
+        };
+        return dash != std::wstring_view::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+    }
+
+    // Removes the temporaries that runs of the program left in the folder and
+    // could not remove themselves: files named as the program names them and
+    // untouched for a day, so that none that another copy is writing goes.
+    // Windows tells no owner without its security calls: name and age decide.
+    // Once a run for each folder.
+    void RemoveStaleTemporaries(const std::wstring& folder) {
+        const wchar_t* name = folder.empty() ? L"." : folder.c_str();
+        DWORD needed = GetFullPathNameW(name, 0, nullptr, nullptr);
+        if (needed == 0) return;
+        std::wstring full(needed, L'\0');
+        DWORD length = GetFullPathNameW(name, needed, full.data(), nullptr);
+        if (length == 0 || length >= needed) return;
+        full.resize(length);
+        static std::set<std::wstring> swept;
+        if (!swept.insert(full).second) return;
+        WIN32_FIND_DATAW entry;
+        const std::wstring prefix(os::kTemporaryPrefix.begin(), os::kTemporaryPrefix.end());
+        HANDLE found = FindFirstFileW((folder + prefix + L"*").c_str(), &entry);
+        if (found == INVALID_HANDLE_VALUE) return;
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        auto ticks = [](const FILETIME& time) {
+            return static_cast<long long>(static_cast<unsigned long long>(time.dwHighDateTime) << 32 |
+                                          time.dwLowDateTime);
+        };
+        constexpr long long kTicksPerSecond = 10000000;  // FILETIME counts 100 ns
+        do {
+            const bool plain =
+                (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+            const long long age = (ticks(now) - ticks(entry.ftLastWriteTime)) / kTicksPerSecond;
+            if (plain && IsTemporaryName(entry.cFileName) && age > os::kStaleTemporarySeconds) {
+                DeleteFileW((folder + entry.cFileName).c_str());
+            }
+        } while (FindNextFileW(found, &entry));
+        FindClose(found);
+    }
 
 }  // namespace
 
@@ -339,11 +389,12 @@ bool os::StandardOutputIsWatched() {
 // in one step, so that the target's name never holds a part of a file. The
 // read-only attribute is the user's "keep this file".
 struct OutputFolder::Place {
-    std::string folder;  // ends in a separator, or is empty for the current one
+    std::string folder;          // ends in a separator, or is empty for the current one
+    bool staleLookedAt = false;  // at the first write: see Write
 };
 
 OutputFolder::OutputFolder(const std::string& prefix)
-    : place_(std::make_unique<Place>(Place{prefix.substr(0, prefix.find_last_of("\\/") + 1)})) {}
+    : place_(std::make_unique<Place>(Place{prefix.substr(0, prefix.find_last_of("\\/") + 1), false})) {}
 
 OutputFolder::~OutputFolder() = default;
 
@@ -355,6 +406,8 @@ std::error_code OutputFolder::Write(const std::string& name, const std::string& 
     // name short instead of refusing it.
     constexpr std::size_t kLongestName = 255;
     if (WidePath(name).size() > kLongestName) return std::make_error_code(std::errc::filename_too_long);
+    if (!place_->staleLookedAt) RemoveStaleTemporaries(WidePath(place_->folder));
+    place_->staleLookedAt = true;
     const std::wstring target = WidePath(place_->folder + name);
     DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -150,10 +152,117 @@ struct ParserFree {
     void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 
-std::string FaultText(XML_Parser parser) {
-    return "line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
-           std::to_string(XML_GetCurrentColumnNumber(parser) + 1) + ": " + XML_ErrorString(XML_GetErrorCode(parser));
+std::string Position(unsigned long line, unsigned long column) {
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
 }
+
+std::string FaultText(XML_Parser parser) {
+    return Position(XML_GetCurrentLineNumber(parser), XML_GetCurrentColumnNumber(parser) + 1) +
+           XML_ErrorString(XML_GetErrorCode(parser));
+}
+
+// Finds the first unpaired surrogate of a UTF-16 document, block by block,
+// before the parser sees it: an older expat takes a lone high surrogate and
+// the character after it for one character. UTF-16 is what expat takes a
+// document for that starts with a byte-order mark of it, or, without one,
+// with '<' or a blank in UTF-16.
+class Utf16Check {
+public:
+    // How many bytes of the block may go to the parser: all of them, or those
+    // before the unpaired surrogate, whose place Fault() then names.
+    std::size_t Scan(std::string_view block, bool last) {
+        const std::uint64_t blockStart = offset_;
+        for (char byte : block) {
+            if (order_ == Order::Other) return block.size();
+            if (!Take(static_cast<unsigned char>(byte))) {
+                return static_cast<std::size_t>(std::max(fault_.start, blockStart) - blockStart);
+            }
+        }
+        if (last && high_) Unpaired(highAt_);
+        return block.size();
+    }
+
+    // Empty, or "line L, column C: " and what is wrong.
+    std::string Fault() const {
+        if (!fault_.found) return {};
+        return Position(fault_.line, fault_.column) + "not well-formed (unpaired UTF-16 surrogate)";
+    }
+
+private:
+    enum class Order { Undecided, Le, Be, Other };
+    // A unit's place: its first byte in the document, and its line and column
+    // as expat counts them (a surrogate pair is one column).
+    struct Place {
+        std::uint64_t start = 0;
+        unsigned long line = 1, column = 1;
+        bool found = false;
+    };
+
+    static bool OpensADocument(unsigned c) { return c == '<' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    bool Take(unsigned char byte) {
+        ++offset_;
+        if (!odd_) {
+            first_ = byte;
+            odd_ = true;
+            return true;
+        }
+        odd_ = false;
+        if (order_ == Order::Undecided) {
+            order_ = (first_ == 0xFF && byte == 0xFE) || (byte == 0 && OpensADocument(first_))   ? Order::Le
+                     : (first_ == 0xFE && byte == 0xFF) || (first_ == 0 && OpensADocument(byte)) ? Order::Be
+                                                                                                 : Order::Other;
+            if (order_ == Order::Other) return true;
+            // A byte-order mark is no character, but expat counts it as a column.
+            if ((first_ == 0xFF && byte == 0xFE) || (first_ == 0xFE && byte == 0xFF)) {
+                ++place_.column;
+                return true;
+            }
+        }
+        const unsigned second = byte;
+        return Unit(order_ == Order::Le ? first_ | second << 8 : first_ << 8 | second);
+    }
+
+    bool Unit(unsigned unit) {
+        Place here = place_;
+        here.start = offset_ - 2;
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF, low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high_ ? !low : low) return Unpaired(high_ ? highAt_ : here);
+        high_ = high;
+        if (high) {
+            highAt_ = here;
+        } else if (unit == '\n' || unit == '\r') {
+            // CR LF is one line end.
+            if (unit == '\r' || !afterCr_) {
+                ++place_.line;
+                place_.column = 1;
+            }
+        } else {
+            ++place_.column;
+        }
+        afterCr_ = unit == '\r';
+        return true;
+    }
+
+    bool Unpaired(Place place) {
+        fault_ = place;
+        fault_.found = true;
+        return false;
+    }
+
+    Order order_ = Order::Undecided;
+    std::uint64_t offset_ = 0;  // bytes taken
+    unsigned first_ = 0;        // the first byte of a unit, while odd_
+    bool odd_ = false;
+    bool high_ = false;  // a high surrogate waits for its low one, at highAt_
+    bool afterCr_ = false;
+    Place place_, highAt_, fault_;
+};
+
+// The parser counts its buffer in int; a little room is left for the context
+// it keeps before a token.
+constexpr std::size_t kLargestBuffer =
+    static_cast<std::size_t>(std::numeric_limits<int>::max()) - (std::size_t{1} << 20);
 
 }  // namespace
 
@@ -166,22 +275,45 @@ GradientsRead ReadXmlGradients(InputFile& file, const GradientKinds& kinds, std:
     Parse parse{parser.get(), Gatherer(result.root, kinds), nullptr};
     XML_SetUserData(parser.get(), &parse);
     XML_SetElementHandler(parser.get(), Parse::OnStart, Parse::OnEnd);
-    std::string_view block;
-    std::size_t read = 0;
-    bool last = false;
-    while (!last) {
-        if (read >= byteLimit) {
+    Utf16Check utf16;
+    std::uint64_t fed = 0;
+    for (bool last = false; !last;) {
+        if (fed >= byteLimit) {
             result.cut = true;
             break;
         }
-        last = !file.ReadBlock(block);
-        read += block.size();
-        if (XML_Parse(parser.get(), block.data(), static_cast<int>(block.size()), last) != XML_STATUS_OK) {
+        // What the parser holds of a token not yet complete: each read is
+        // half as long again, so that a long token is scanned a few times,
+        // not once for every read.
+        const XML_Index at = XML_GetCurrentByteIndex(parser.get());
+        const std::size_t held = at < 0 ? 0 : static_cast<std::size_t>(fed - static_cast<std::uint64_t>(at));
+        if (held + InputFile::kReadSize > kLargestBuffer) {
+            result.fault =
+                Position(XML_GetCurrentLineNumber(parser.get()), XML_GetCurrentColumnNumber(parser.get()) + 1) +
+                "token too large for the XML reading";
+            break;
+        }
+        const std::size_t size =
+            std::min({std::max(InputFile::kReadSize, held / 2), kLargestBuffer - held, byteLimit - fed});
+        auto* buffer = static_cast<char*>(XML_GetBuffer(parser.get(), static_cast<int>(size)));
+        if (buffer == nullptr) throw std::bad_alloc();
+        const std::size_t got = file.ReadBytes(buffer, size);
+        last = got == 0;
+        // Only the bytes before an unpaired surrogate go to the parser: a
+        // fault there comes first.
+        const std::size_t clean = utf16.Scan(std::string_view(buffer, got), last);
+        const std::string unpaired = utf16.Fault();
+        if (XML_ParseBuffer(parser.get(), static_cast<int>(clean), last && unpaired.empty()) != XML_STATUS_OK) {
             if (parse.failure) std::rethrow_exception(parse.failure);
             if (XML_GetErrorCode(parser.get()) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
             result.fault = FaultText(parser.get());
             break;
         }
+        if (!unpaired.empty()) {
+            result.fault = unpaired;
+            break;
+        }
+        fed += clean;
     }
     return result;
 }

@@ -23,6 +23,12 @@ TEST(Console, ControlCharactersAreShownNotSent) {
         {"\x9b"
          "31m \xe9",
          "\\x9B31m \xe9"},
+        // Bidirectional controls, each kind and the ends of the ranges; their
+        // neighbours are shown as they are.
+        {"a\xd8\x9c b\xe2\x80\x8e\xe2\x80\x8f c\xe2\x80\xaa\xe2\x80\xae d\xe2\x81\xa6\xe2\x81\xa9",
+         "a\\u061C b\\u200E\\u200F c\\u202A\\u202E d\\u2066\\u2069"},
+        {"\xd8\x9b\xd8\x9d \xe2\x80\x8d\xe2\x80\x90 \xe2\x80\xa9\xe2\x80\xaf \xe2\x81\xa5\xe2\x81\xaa",
+         "\xd8\x9b\xd8\x9d \xe2\x80\x8d\xe2\x80\x90 \xe2\x80\xa9\xe2\x80\xaf \xe2\x81\xa5\xe2\x81\xaa"},
     };
     for (const auto& [text, shown] : cases) EXPECT_EQ(ForTerminal(text), shown) << text;
 }

@@ -161,6 +161,7 @@ TEST(ReadDecimalInt32, LikeStrtolSaturatedTo32Bits) {
         {"2147483647", INT32_MAX, 10},
         {"2147483648", INT32_MAX, 10},
         {"99999999999", INT32_MAX, 11},
+        {"-2147483647", -INT32_MAX, 11},
         {"-2147483648", INT32_MIN, 11},
         {"-2147483649", INT32_MIN, 11},
         {"-99999999999999999999999", INT32_MIN, 24},
@@ -203,6 +204,8 @@ TEST(ScanThreeIntegers, LikeScanfSaturatedTo32Bits) {
         // Saturated, not wrapped.
         {"4294967296,2147483648,-2147483649", {INT32_MAX, INT32_MAX, INT32_MIN}, 3},
         {"0xFFFFFFFF,-0x80000000,037777777777", {INT32_MAX, INT32_MIN, INT32_MAX}, 3},
+        // The smallest magnitude saturation does not reach.
+        {"-2147483647,-0x7FFFFFFF,-017777777777", {-INT32_MAX, -INT32_MAX, -INT32_MAX}, 3},
         {"99999999999999999999999,1,1", {INT32_MAX, 1, 1}, 3},
         {"1,2\0,3"s, {1, 2, 0}, 2},
     };

@@ -57,30 +57,22 @@ TEST(InputFile, OnlyReadableFilesOpen) {
     EXPECT_TRUE(file.Open(folder.Write("a.svg", "x").c_str()));
 }
 
-TEST(InputFile, ReadsBlocksAsTheyAre) {
+TEST(InputFile, ReadsBytesAsTheyAre) {
     ScratchFolder folder;
     InputFile file;
-    std::string_view block;
     ASSERT_TRUE(file.Open(folder.Write("empty.svg", "").c_str()));
-    EXPECT_FALSE(file.ReadBlock(block));
+    char byte = 'x';
+    EXPECT_EQ(file.ReadBytes(&byte, 1), 0u);
     // Over two reads long, with line ends and blanks, which stay as they are.
     std::string content = "  <defs\r\n";
     while (content.size() < 2 * InputFile::kReadSize + 5) content += "a b\r\n\n" + std::to_string(content.size());
     ASSERT_TRUE(file.Open(folder.Write("a.svg", content).c_str()));
-    std::string read;
-    std::string_view last;
-    std::size_t blocks = 0;
-    while (file.ReadBlock(block)) {
-        ++blocks;
-        EXPECT_FALSE(block.empty());
-        EXPECT_LE(block.size(), InputFile::kReadSize);
-        read += block;
-        last = block;
-    }
+    std::string read(content.size() + 10, '\0');
+    std::size_t got = 0, n = 0;
+    // A piece at a time, of other sizes than the file's.
+    while ((n = file.ReadBytes(read.data() + got, std::min<std::size_t>(100003, read.size() - got))) > 0) got += n;
+    read.resize(got);
     EXPECT_TRUE(read == content);
-    EXPECT_GE(blocks, 3u);
-    // The failed read at the end overwrote nothing of the last block.
-    EXPECT_TRUE(last == std::string_view(content).substr(content.size() - last.size()));
 }
 
 // The text as gzip writes it, with a file name in the header where given.
@@ -107,8 +99,8 @@ std::pair<std::string, std::string> ReadAll(const std::string& path) {
     InputFile file;
     EXPECT_TRUE(file.Open(path.c_str()));
     std::string read;
-    std::string_view block;
-    while (file.ReadBlock(block)) read += block;
+    std::string buffer(InputFile::kReadSize, '\0');
+    while (std::size_t n = file.ReadBytes(buffer.data(), buffer.size())) read.append(buffer, 0, n);
     return {read, file.Damage()};
 }
 

@@ -50,6 +50,8 @@ TEST(Utf16, BytesOfNoCharacterBecomeReplacementCharacters) {
          "b"},
         {"\xc0\xaf", u"\xfffd\xfffd"},                      // overlong
         {"\xe0\x80\xaf", u"\xfffd\xfffd\xfffd"},            // overlong
+        {"\xe0\x9f\xbf", u"\xfffd\xfffd\xfffd"},            // U+07FF, the largest two bytes hold, overlong
+        {"\xf0\x8f\xbf\xbf", u"\xfffd\xfffd\xfffd\xfffd"},  // U+FFFF overlong
         {"\xf4\x90\x80\x80", u"\xfffd\xfffd\xfffd\xfffd"},  // above U+10FFFF
         {"\xe2\x82", u"\xfffd\xfffd"},                      // cut short
         {"\xe2\x82"

@@ -129,6 +129,67 @@ TEST(XmlReading, Utf16) {
     EXPECT_EQ(Gradients(bytes), "linearGradient[id=z\xc5\x82oty]{stop[]}");
 }
 
+// The units in either byte order, a byte-order mark first if asked for.
+std::string Utf16Bytes(std::u16string_view units, bool bigEndian, bool mark) {
+    std::string bytes;
+    for (char16_t unit : mark ? u"\xFEFF" + std::u16string(units) : std::u16string(units)) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+// An unpaired surrogate is refused before expat sees it, at its place as
+// expat counts places (a surrogate pair, and a byte-order mark, is one
+// column; CR LF one line end); a pair cut by a read is whole.
+TEST(XmlReading, UnpairedUtf16SurrogatesAreFaults) {
+    const std::string unpaired = "not well-formed (unpaired UTF-16 surrogate)";
+    const std::u16string gradient = u"<linearGradient id=\"a\"><stop/></linearGradient>";
+    // Text that puts what follows it at the given byte of the document.
+    auto paddingTo = [](std::size_t byte, std::size_t before) { return std::u16string((byte - before) / 2, u' '); };
+    const std::size_t read = InputFile::kReadSize;
+    const std::u16string svg = u"<svg>";  // 10 bytes, 12 with the mark
+    struct Case {
+        const char* label;
+        std::u16string units;
+        bool mark;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"a lone high surrogate",
+         u"<svg><linearGradient id=\"a\xD800"
+         u"b\"><stop/></linearGradient></svg>",
+         true, "fault: line 1, column 28: " + unpaired},
+        {"without a mark",
+         u"<svg><linearGradient id=\"a\xD800"
+         u"b\"><stop/></linearGradient></svg>",
+         false, "fault: line 1, column 27: " + unpaired},
+        {"a lone low one, after line ends and a pair",
+         u"<svg>\r\n\r\n\n\U0001F600<g id=\"\xDC00\"/>" + gradient + u"</svg>", false,
+         "fault: line 4, column 9: " + unpaired},
+        {"a high one last", u"<svg>" + gradient + u"</svg>\xD800", true, "fault: line 1, column 60: " + unpaired},
+        {"a high one before another", u"<svg id=\"\xD800\xD800\xDC00\"/>", false,
+         "fault: line 1, column 10: " + unpaired},
+        {"a fault before it comes first", u"<svg><a></b>\xD800</svg>", false,
+         "fault: line 1, column 11: mismatched tag"},
+        {"a pair cut by a read", svg + paddingTo(read - 2, 12) + u"\U0001F600" + gradient + u"</svg>", true,
+         "linearGradient[id=a]{stop[]}"},
+        {"a unit cut by a read", svg + paddingTo(read - 3, 12) + u"\U0001F600" + gradient + u"</svg>", true,
+         "linearGradient[id=a]{stop[]}"},
+        {"a lone high one last in a read", svg + paddingTo(read - 2, 12) + u"\xD800" + gradient + u"</svg>", true,
+         "fault: line 1, column " + std::to_string((read - 2) / 2 + 1) + ": " + unpaired},
+        {"pairs", u"<svg><linearGradient id=\"\U0001F600\U0010FFFD\"><stop/></linearGradient></svg>", true,
+         "linearGradient[id=\xF0\x9F\x98\x80\xF4\x8F\xBF\xBD]{stop[]}"},
+    };
+    for (const Case& c : cases) {
+        for (bool bigEndian : {false, true}) {
+            EXPECT_EQ(Gradients(Utf16Bytes(c.units, bigEndian, c.mark)), c.result)
+                << c.label << (bigEndian ? ", big-endian" : ", little-endian");
+        }
+    }
+}
+
 TEST(XmlReading, FaultsNameTheirLineAndColumn) {
     const std::pair<std::string, std::string> cases[] = {
         {"<svg>\n  <defs></svg>", "fault: line 2, column 11: mismatched tag"},

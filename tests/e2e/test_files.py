@@ -12,16 +12,10 @@ import subprocess
 import time
 import unittest
 
-from tintaro_run import (BIN, SANITIZED, UNDER_VALGRIND, SandboxCase, gradient_svg, peak_of_run, process_state,
-                         reset_ending_signals)
+from tintaro_run import (BIN, PAUSE_SHIM, SANITIZED, UNDER_VALGRIND, WRITERS, SandboxCase, gradient_svg,
+                         peak_of_run, process_state, reset_ending_signals, temporaries, writer_env)
 from tintaro_testing import (ERROR_2, ERROR_6, GRADIENTS_FILES, GRADIENTS_RUN, TIMEOUT, created, end_process, error_4,
                              files_in, fixture, listing, read_bytes, wait_until, write_bytes)
-
-PAUSE_SHIM = os.environ.get("TINTARO_PAUSE_SHIM", "")
-
-
-def temporaries(folder):
-    return [name for name in os.listdir(folder) if name.startswith(".tintaro-")]
 
 
 class TwoCopiesTest(SandboxCase):
@@ -30,20 +24,25 @@ class TwoCopiesTest(SandboxCase):
     def test_a_failing_copy_never_removes_the_others_file(self):
         # A is held right before its first write; B writes every file whole;
         # then A is ended. B's files stay, all of them.
-        env = dict(os.environ, LD_PRELOAD=PAUSE_SHIM, ASAN_OPTIONS="verify_asan_link_order=0")
-        first = subprocess.Popen([self.argv0, fixture("gradients.svg")], executable=BIN, cwd=self.cwd, env=env,
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                 start_new_session=True, preexec_fn=reset_ending_signals)
-        try:
-            wait_until(lambda: process_state(first.pid) == "T", "the first copy is held at its first write", first)
-            self.assertEqual(self.run_args(fixture("gradients.svg")), GRADIENTS_RUN)
-            first.send_signal(signal.SIGTERM)
-            first.send_signal(signal.SIGCONT)
-            self.assertEqual(first.wait(timeout=TIMEOUT), -signal.SIGTERM)
-        finally:
-            end_process(first)
-            first.stderr.close()
-        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+        for writer in WRITERS:
+            with self.subTest(writer=writer):
+                self.new_sandbox()
+                first = subprocess.Popen([self.argv0, fixture("gradients.svg")], executable=BIN, cwd=self.cwd,
+                                         env=writer_env(self, writer, PAUSE_SHIM), stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True,
+                                         preexec_fn=reset_ending_signals)
+                try:
+                    wait_until(lambda: process_state(first.pid) == "T", "the first copy is held at its first write",
+                               first)
+                    self.assertEqual(self.run_args(fixture("gradients.svg"), env=writer_env(self, writer)),
+                                     GRADIENTS_RUN)
+                    first.send_signal(signal.SIGTERM)
+                    first.send_signal(signal.SIGCONT)
+                    self.assertEqual(first.wait(timeout=TIMEOUT), -signal.SIGTERM)
+                finally:
+                    end_process(first)
+                    first.stderr.close()
+                self.assertFolder(self.program_dir, GRADIENTS_FILES)
 
 
 class WholeFileTest(SandboxCase):
@@ -55,49 +54,148 @@ class WholeFileTest(SandboxCase):
         svg_bytes, files = gradient_svg(self.COUNT)
         expected = dict(files)
         moments = random.Random(21).sample(range(1, self.COUNT // 2), 8)
-        for new_files in moments:
-            with self.subTest(new_files=new_files):
-                self.new_sandbox()
-                svg = os.path.join(self.root, "many.svg")
-                write_bytes(svg, svg_bytes)
-                proc = subprocess.Popen([self.argv0, svg], executable=BIN, cwd=self.cwd, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-                try:
-                    wait_until(lambda: len(os.listdir(self.program_dir)) >= new_files,
-                               "%d files are there" % new_files, proc, pause=0.001)
-                    proc.kill()
-                    self.assertEqual(proc.wait(timeout=TIMEOUT), -signal.SIGKILL)
-                finally:
-                    end_process(proc)
-                # Where the file system has no unnamed files, a hidden
-                # temporary may stay; never a .ggr that is not whole.
-                for name, content in files_in(self.program_dir).items():
-                    if not name.startswith(".tintaro-"):
-                        self.assertEqual(content, expected.get(name), name)
+        for writer in WRITERS:
+            for new_files in moments:
+                with self.subTest(writer=writer, new_files=new_files):
+                    self.new_sandbox()
+                    svg = os.path.join(self.root, "many.svg")
+                    write_bytes(svg, svg_bytes)
+                    proc = subprocess.Popen([self.argv0, svg], executable=BIN, cwd=self.cwd,
+                                            env=writer_env(self, writer), stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                            start_new_session=True)
+                    try:
+                        wait_until(lambda: len(os.listdir(self.program_dir)) >= new_files,
+                                   "%d files are there" % new_files, proc, pause=0.001)
+                        proc.kill()
+                        self.assertEqual(proc.wait(timeout=TIMEOUT), -signal.SIGKILL)
+                    finally:
+                        end_process(proc)
+                    # A hidden temporary may stay (the next run into the
+                    # folder removes it once it is a day old); never a .ggr
+                    # that is not whole.
+                    for name, content in files_in(self.program_dir).items():
+                        if not name.startswith(".tintaro-"):
+                            self.assertEqual(content, expected.get(name), name)
 
 
 class ReadOnlyTest(SandboxCase):
 
     def test_read_only_target_is_kept_whoever_runs_the_program(self):
         # Root may write any file: no write permission bit at all still means kept.
-        fade = os.path.join(self.program_dir, "fade.ggr")
-        write_bytes(fade, b"keep me\n")
-        os.chmod(fade, 0o444)
-        out = self.run_args(fixture("gradients.svg"))
-        self.assertEqual(out, listing((b"fade", 2), (b"band", 3)) + error_4(fade) + created(b"band"))
-        self.assertEqual(read_bytes(fade), b"keep me\n")
-        self.assertEqual(stat.S_IMODE(os.stat(fade).st_mode), 0o444)
+        for writer in WRITERS:
+            with self.subTest(writer=writer):
+                self.new_sandbox()
+                fade = os.path.join(self.program_dir, "fade.ggr")
+                write_bytes(fade, b"keep me\n")
+                os.chmod(fade, 0o444)
+                out = self.run_args(fixture("gradients.svg"), env=writer_env(self, writer))
+                self.assertEqual(out, listing((b"fade", 2), (b"band", 3)) + error_4(fade) + created(b"band"))
+                self.assertEqual(read_bytes(fade), b"keep me\n")
+                self.assertEqual(stat.S_IMODE(os.stat(fade).st_mode), 0o444)
+                self.assertEqual(temporaries(self.program_dir), [])
+
+    def test_a_replaced_file_keeps_its_mode_bits_all_of_them(self):
+        # The set-user-id, set-group-id and sticky bits too.
+        for writer in WRITERS:
+            for mode in (0o640, 0o7751, 0o4700, 0o1604):
+                with self.subTest(writer=writer, mode=oct(mode)):
+                    self.new_sandbox()
+                    fade = os.path.join(self.program_dir, "fade.ggr")
+                    write_bytes(fade, b"old\n")
+                    os.chmod(fade, mode)
+                    self.assertEqual(self.run_args(fixture("gradients.svg"), env=writer_env(self, writer)),
+                                     GRADIENTS_RUN)
+                    self.assertFolder(self.program_dir, GRADIENTS_FILES)
+                    self.assertEqual(oct(stat.S_IMODE(os.stat(fade).st_mode)), oct(mode))
 
     @unittest.skipUnless(os.geteuid() == 0, "only root may give a file to another owner")
     def test_a_replaced_file_keeps_its_mode_and_owner(self):
-        fade = os.path.join(self.program_dir, "fade.ggr")
-        write_bytes(fade, b"old\n")
-        os.chmod(fade, 0o640)
-        os.chown(fade, 4321, 4322)
+        for writer in WRITERS:
+            with self.subTest(writer=writer):
+                self.new_sandbox()
+                fade = os.path.join(self.program_dir, "fade.ggr")
+                write_bytes(fade, b"old\n")
+                os.chown(fade, 4321, 4322)
+                os.chmod(fade, 0o6640)  # after the chown, which clears the set-id bits
+                self.assertEqual(self.run_args(fixture("gradients.svg"), env=writer_env(self, writer)),
+                                 GRADIENTS_RUN)
+                self.assertFolder(self.program_dir, GRADIENTS_FILES)
+                info = os.stat(fade)
+                self.assertEqual((oct(stat.S_IMODE(info.st_mode)), info.st_uid, info.st_gid),
+                                 (oct(0o6640), 4321, 4322))
+
+
+class StaleTemporaryTest(SandboxCase):
+    """What kill -9 left: the program's own hidden temporaries, removed by the
+    next run that writes into their folder once they are a day old; a younger
+    one another copy may be writing."""
+
+    DAY = 24 * 60 * 60
+
+    def leftovers(self, folder):
+        """Hidden files of every kind: names the program gives, stale or fresh,
+        and names and kinds it does not make; gives those that must go."""
+        now = time.time()
+        stale = {".tintaro-Stale1": now - self.DAY - 60, ".tintaro-a0B9zZ": now - 30 * self.DAY}
+        kept = {".tintaro-Fresh1": now - self.DAY + 600, ".tintaro-Ahead1": now + self.DAY,
+                ".tintaro-notes": now - 30 * self.DAY, ".tintaro-ABCDEFG": now - 30 * self.DAY}
+        for name, mtime in {**stale, **kept}.items():
+            write_bytes(os.path.join(folder, name), b"left\n")
+            os.utime(os.path.join(folder, name), (mtime, mtime))
+        os.mkdir(os.path.join(folder, ".tintaro-Folder"))
+        os.symlink("nowhere", os.path.join(folder, ".tintaro-Link01"))
+        for name in (".tintaro-Folder", ".tintaro-Link01"):
+            os.utime(os.path.join(folder, name), (now - 30 * self.DAY,) * 2, follow_symlinks=False)
+        if os.geteuid() == 0:  # another user's
+            other = os.path.join(folder, ".tintaro-Other1")
+            write_bytes(other, b"left\n")
+            os.chown(other, 4321, 4321)
+            os.utime(other, (now - 30 * self.DAY,) * 2)
+        return set(stale)
+
+    def test_stale_temporaries_go_when_their_folder_is_next_written(self):
+        for mode in ("argument", "interactive"):
+            with self.subTest(mode):
+                self.new_sandbox()
+                folder = self.program_dir if mode == "argument" else self.cwd
+                stale = self.leftovers(folder)
+                before = set(temporaries(folder))
+                # A run that writes nothing there leaves them all.
+                self.run_args(fixture("no_gradients.svg"))
+                self.run_interactive(os.fsencode(fixture("no_gradients.svg")) + b"\n")
+                self.assertEqual(set(temporaries(folder)), before)
+                if mode == "argument":
+                    self.assertEqual(self.run_args(fixture("gradients.svg")), GRADIENTS_RUN)
+                else:
+                    self.run_interactive(os.fsencode(fixture("gradients.svg")) + b"\n")
+                self.assertEqual(set(temporaries(folder)), before - stale)
+                self.assertEqual({name: data for name, data in files_in(folder).items()
+                                  if not name.startswith(".")}, GRADIENTS_FILES)
+
+    @unittest.skipIf(UNDER_VALGRIND or not PAUSE_SHIM, "the program is held by a preloaded library")
+    def test_once_a_run_for_each_folder(self):
+        # Held at its first write, after the folder was looked at: a stale
+        # temporary that appears then stays for the rest of the run, also for
+        # the next drawing into the same folder; the next run removes it.
+        proc = subprocess.Popen([self.argv0, fixture("fade_band.svg"), fixture("stop_counts.svg")], executable=BIN,
+                                cwd=self.cwd, env=writer_env(self, "unnamed", PAUSE_SHIM), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True,
+                                preexec_fn=reset_ending_signals)
+        try:
+            wait_until(lambda: process_state(proc.pid) == "T", "the program is held at its first write", proc)
+            stale = os.path.join(self.program_dir, ".tintaro-Stale1")
+            write_bytes(stale, b"left\n")
+            os.utime(stale, (time.time() - 2 * self.DAY,) * 2)
+            proc.send_signal(signal.SIGCONT)
+            self.assertEqual(proc.wait(timeout=TIMEOUT), 0)
+            self.assertEqual(proc.stderr.read(), b"")
+        finally:
+            end_process(proc)
+            proc.stderr.close()
+        self.assertEqual(temporaries(self.program_dir), [".tintaro-Stale1"])
         self.assertEqual(self.run_args(fixture("gradients.svg")), GRADIENTS_RUN)
-        self.assertFolder(self.program_dir, GRADIENTS_FILES)
-        info = os.stat(fade)
-        self.assertEqual((stat.S_IMODE(info.st_mode), info.st_uid, info.st_gid), (0o640, 4321, 4322))
+        self.assertEqual(temporaries(self.program_dir), [])
 
 
 class MemoryTest(SandboxCase):

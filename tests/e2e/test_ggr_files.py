@@ -1,6 +1,7 @@
 """The .ggr files as they land on the file system: contents, names, where they
 go, and what a failed write leaves behind."""
 
+import itertools
 import os
 import resource
 import shlex
@@ -8,7 +9,7 @@ import signal
 import stat
 import unittest
 
-from tintaro_run import SandboxCase, obeying_file_modes
+from tintaro_run import WRITERS, SandboxCase, obeying_file_modes, writer_env
 from tintaro_testing import (BAND_GGR, BANNER, GRADIENTS_FILES, GRADIENTS_RUN, SKIPPED, STOP_COUNTS_FILES,
                              STOP_COUNTS_RUN, created, error_4, fixture, listing, one_stop_file, read_bytes,
                              write_bytes)
@@ -145,15 +146,15 @@ class WriteFailureTest(SandboxCase):
                          for i in range(200))
         svg_bytes = read_bytes(fixture("gradients.svg")).replace(
             b"  </defs>", b'<linearGradient\nid="wide">\n' + stops + b"</linearGradient>\n  </defs>", 1)
-        for existing in (None, b"old wide\n"):
-            with self.subTest(existing=existing):
+        for writer, existing in itertools.product(WRITERS, (None, b"old wide\n")):
+            with self.subTest(writer=writer, existing=existing):
                 self.new_sandbox()
                 svg = os.path.join(self.root, "wide.svg")
                 write_bytes(svg, svg_bytes)
                 wide = os.path.join(self.program_dir, "wide.ggr")
                 if existing is not None:
                     write_bytes(wide, existing)
-                out = self.run_args(svg, preexec_fn=limit_file_size(limit))
+                out = self.run_args(svg, preexec_fn=limit_file_size(limit), env=writer_env(self, writer))
                 self.assertEqual(out, listing((b"fade", 2), (b"band", 3), (b"wide", 200)) + created(b"fade")
                                  + created(b"band") + error_4(wide))
                 expected = dict(GRADIENTS_FILES)
@@ -206,14 +207,15 @@ class ExistingTargetTest(SandboxCase):
             ("FIFO", lambda target, root: os.mkfifo(target, 0o600), 0o002, 0o664),
             ("regular file of mode 0604", regular_file(0o604), 0o077, 0o604),
         ]
-        for case, make, umask, mode in cases:
-            with self.subTest(case):
+        for writer, (case, make, umask, mode) in itertools.product(WRITERS, cases):
+            with self.subTest(case, writer=writer):
                 self.new_sandbox()
                 elsewhere = os.path.join(self.root, "elsewhere")
                 write_bytes(elsewhere, b"not mine\n")
                 fade = os.path.join(self.program_dir, "fade.ggr")
                 make(fade, self.root)
-                out = self.run_args(fixture("gradients.svg"), preexec_fn=lambda: os.umask(umask))
+                out = self.run_args(fixture("gradients.svg"), preexec_fn=lambda: os.umask(umask),
+                                    env=writer_env(self, writer))
                 self.assertEqual(out, GRADIENTS_RUN)
                 self.assertFolder(self.program_dir, GRADIENTS_FILES)
                 info = os.lstat(fade)

@@ -9,9 +9,10 @@ import tempfile
 import termios
 import unittest
 
-from tintaro_run import (BIN, ENDING_SIGNALS, SandboxCase, TerminalRun, gradient_svg, require_key_waits_to_be_seen,
-                         reset_ending_signals)
-from tintaro_testing import ERROR_1, TIMEOUT, cannot_open, end_process, files_in, wait_until, write_bytes
+from tintaro_run import (BIN, ENDING_SIGNALS, PAUSE_SHIM, UNDER_VALGRIND, WRITERS, SandboxCase, TerminalRun,
+                         gradient_svg, process_state, require_key_waits_to_be_seen, reset_ending_signals, temporaries,
+                         writer_env)
+from tintaro_testing import ERROR_1, TIMEOUT, cannot_open, end_process, files_in, fixture, wait_until, write_bytes
 
 
 class KeyWaitSignalTest(SandboxCase):
@@ -72,24 +73,25 @@ class ExportSignalTest(SandboxCase):
         # (signal, new files seen in the folder when it is sent)
         moments = [(signal.SIGTERM, 1), (signal.SIGTERM, 2500), (signal.SIGTERM, 6000), (signal.SIGINT, 1200),
                    (signal.SIGQUIT, 4800)]
-        for number, new_files in moments:
-            with self.subTest(signal=signal.Signals(number).name, new_files=new_files):
-                self.new_sandbox()
-                svg = os.path.join(self.root, "many.svg")
-                write_bytes(svg, self.svg_bytes)
-                for name, _ in self.files[::2]:
-                    write_bytes(os.path.join(self.program_dir, name), self.OLD)
-                code, errors = self.run_until(svg, number, self.COUNT // 2 + new_files)
-                self.assertEqual((code, errors), (-number, b""))
-                self.assertOnlyWholeFiles()
+        for writer in WRITERS:
+            for number, new_files in moments:
+                with self.subTest(writer=writer, signal=signal.Signals(number).name, new_files=new_files):
+                    self.new_sandbox()
+                    svg = os.path.join(self.root, "many.svg")
+                    write_bytes(svg, self.svg_bytes)
+                    for name, _ in self.files[::2]:
+                        write_bytes(os.path.join(self.program_dir, name), self.OLD)
+                    code, errors = self.run_until(svg, number, self.COUNT // 2 + new_files, writer_env(self, writer))
+                    self.assertEqual((code, errors), (-number, b""))
+                    self.assertOnlyWholeFiles()
 
-    def run_until(self, svg, number, entries):
+    def run_until(self, svg, number, entries, env):
         """Runs the program, sends the signal once the folder holds that many
         entries, and gives the exit code and the error output."""
         with tempfile.TemporaryFile() as errors:
-            proc = subprocess.Popen([self.argv0, svg], executable=BIN, cwd=self.cwd, stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.DEVNULL, stderr=errors, start_new_session=True,
-                                    preexec_fn=reset_ending_signals)
+            proc = subprocess.Popen([self.argv0, svg], executable=BIN, cwd=self.cwd, env=env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors,
+                                    start_new_session=True, preexec_fn=reset_ending_signals)
             try:
                 wait_until(lambda: len(os.listdir(self.program_dir)) >= entries,
                            "the folder holds %d entries" % entries, proc)
@@ -99,6 +101,35 @@ class ExportSignalTest(SandboxCase):
                 end_process(proc)
             errors.seek(0)
             return code, errors.read()
+
+    @unittest.skipIf(UNDER_VALGRIND or not PAUSE_SHIM, "the program is held by a preloaded library")
+    def test_a_signal_removes_the_file_being_written(self):
+        # Held right before its first write: into a named temporary, which the
+        # signal's handler must remove, or into an unnamed file.
+        for writer in WRITERS:
+            for replacing in (False, True):
+                for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                    with self.subTest(writer=writer, replacing=replacing, signal=signal.Signals(number).name):
+                        self.new_sandbox()
+                        fade = os.path.join(self.program_dir, "fade.ggr")
+                        if replacing:
+                            write_bytes(fade, self.OLD)
+                        proc = subprocess.Popen([self.argv0, fixture("gradients.svg")], executable=BIN,
+                                                cwd=self.cwd, env=writer_env(self, writer, PAUSE_SHIM),
+                                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                                stderr=subprocess.PIPE, start_new_session=True,
+                                                preexec_fn=reset_ending_signals)
+                        try:
+                            wait_until(lambda: process_state(proc.pid) == "T", "the program is held", proc)
+                            self.assertEqual(len(temporaries(self.program_dir)), 1 if writer == "named" else 0)
+                            proc.send_signal(number)
+                            proc.send_signal(signal.SIGCONT)
+                            self.assertEqual(proc.wait(timeout=TIMEOUT), -number)
+                            self.assertEqual(proc.stderr.read(), b"")
+                        finally:
+                            end_process(proc)
+                            proc.stderr.close()
+                        self.assertFolder(self.program_dir, {"fade.ggr": self.OLD} if replacing else {})
 
     def assertOnlyWholeFiles(self):
         """The gradients were written in order: each file up to where the run

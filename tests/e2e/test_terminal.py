@@ -93,6 +93,22 @@ class TerminalTest(SandboxCase):
                 self.assertEqual(run.finish(), (0, b""))
                 self.assertEqual(run.out, expected)
 
+    def test_bidirectional_controls_are_shown_not_obeyed(self):
+        # They would reorder what follows them on the terminal; the file keeps
+        # its name.
+        gradient_id = "ab\u202ecd\u2066ef\u2069\u200f\u061c".encode()
+        svg = os.path.join(self.root, "bidi.svg")
+        write_bytes(svg, b'<defs\n>\n<linearGradient\nid="' + gradient_id + b'">\n<stop\noffset="0" />\n'
+                         b"</linearGradient>\n</defs>\n")
+        shown = b"ab\\u202Ecd\\u2066ef\\u2069\\u200F\\u061C"
+        for stdout, expected in [("terminal", shown), ("pipe", gradient_id)]:
+            with self.subTest(stdout):
+                self.new_sandbox()
+                run = self.run_on_terminal([svg], stdout=stdout)
+                self.assertEqual(run.finish(), (0, b""))
+                self.assertEqual(run.out, listing((expected, 1)) + created(expected))
+                self.assertEqual(os.listdir(self.program_dir), [os.fsdecode(gradient_id) + ".ggr"])
+
 
 class OutputFolderTest(SandboxCase):
 

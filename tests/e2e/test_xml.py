@@ -3,10 +3,21 @@ for drawings in the editor's layout."""
 
 import os
 import shutil
+import subprocess
+import tempfile
+import threading
+import unittest
 
-from tintaro_run import SandboxCase
+from tintaro_run import BIN, SANITIZED, UNDER_VALGRIND, SandboxCase
 from tintaro_testing import (BANNER, ERROR_1, ERROR_2, ERROR_3, ERROR_5, EXAMPLES, GRADIENTS_FILES, GRADIENTS_RUN,
-                             created, files_in, fixture, listing, one_stop_file, read_bytes, write_bytes)
+                             TIMEOUT, created, end_process, files_in, fixture, listing, one_stop_file, read_bytes,
+                             reported, write_bytes)
+
+
+def available_memory():
+    """MemAvailable of /proc/meminfo, in bytes."""
+    with open("/proc/meminfo") as info:
+        return next(int(line.split()[1]) << 10 for line in info if line.startswith("MemAvailable:"))
 
 
 class XmlReadingTest(SandboxCase):
@@ -65,4 +76,47 @@ class XmlReadingTest(SandboxCase):
         column = data.index(b"</g>") + 3  # counted from 1, at the name after "</"
         self.assertEqual(self.run_args("--xml", broken, fixture("one_line.svg")),
                          ERROR_5 + b"line 1, column %d: mismatched tag" % column + GRADIENTS_RUN)
+        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+
+    @unittest.skipIf(UNDER_VALGRIND or SANITIZED, "valgrind and the sanitizers would need far more memory and time")
+    def test_a_token_too_large_for_the_xml_reading(self):
+        # expat holds a token in one buffer of at most 2 GB, however much
+        # memory there is: a longer attribute value is a fault of the file,
+        # at the start of its tag. Read through a pipe, so that it takes no disk.
+        if available_memory() < 6 << 30:
+            self.skipTest("needs about 2.2 GB of memory for the program, and room beside it")
+        out, errors = tempfile.TemporaryFile(), tempfile.TemporaryFile()
+        self.addCleanup(out.close)
+        self.addCleanup(errors.close)
+        proc = subprocess.Popen([self.argv0, "--xml", "/dev/stdin", fixture("one_line.svg")], executable=BIN,
+                                cwd=self.cwd, stdin=subprocess.PIPE, stdout=out, stderr=errors,
+                                start_new_session=True)
+
+        def feed():
+            chunk = b"x" * (64 << 20)
+            try:
+                proc.stdin.write(b'<svg>\n  <g a="')
+                for _ in range((2200 << 20) // len(chunk)):
+                    proc.stdin.write(chunk)
+                proc.stdin.write(b'"/></svg>')
+            except BrokenPipeError:
+                pass  # the program has stopped reading it
+            finally:
+                try:
+                    proc.stdin.close()
+                except BrokenPipeError:
+                    pass
+        writer = threading.Thread(target=feed)
+        writer.start()
+        try:
+            proc.wait(timeout=TIMEOUT)
+        finally:
+            end_process(proc)
+            writer.join()
+        out.seek(0)
+        errors.seek(0)
+        fault = b"line 2, column 3: token too large for the XML reading"
+        self.assertEqual((proc.returncode, errors.read()),
+                         (1, reported("/dev/stdin", b"not well-formed XML at " + fault)))
+        self.assertEqual(out.read(), ERROR_5 + fault + GRADIENTS_RUN + b"\n")
         self.assertFolder(self.program_dir, GRADIENTS_FILES)

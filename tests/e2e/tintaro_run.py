@@ -110,10 +110,35 @@ def reads_done(pid):
 # program catches them all, undoes what it changed, and ends by them.
 # Valgrind keeps the last real-time signal for itself.
 UNDER_VALGRIND = os.environ.get("TINTARO_UNDER_VALGRIND") == "1"
+# Built with AddressSanitizer and UndefinedBehaviorSanitizer, which need far
+# more address space and memory.
 SANITIZED = os.environ.get("TINTARO_SANITIZED") == "1"
 ENDING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
                   signal.SIGALRM, signal.SIGXCPU, signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO, signal.SIGPWR,
                   signal.SIGRTMIN) + (() if UNDER_VALGRIND else (signal.SIGRTMAX,))
+
+
+# The two ways the program writes a file: unnamed, then linked in under its
+# name, or, where the file system has no unnamed files, as a named temporary
+# renamed over it. A preloaded library that makes O_TMPFILE fail gives the second.
+WRITERS = ("unnamed", "named")
+NAMED_SHIM = os.environ.get("TINTARO_NAMED_SHIM", "")
+# A preloaded library that stops the program (SIGSTOP) right before its first
+# write into a file it makes.
+PAUSE_SHIM = os.environ.get("TINTARO_PAUSE_SHIM", "")
+
+
+def writer_env(test, writer, *libraries):
+    """The environment of a run that writes the writer's way, with those
+    libraries preloaded too; None when nothing is preloaded. Skips the (sub)test
+    where the library for the named writer is missing."""
+    if writer == "named":
+        if not NAMED_SHIM:
+            test.skipTest("no TINTARO_NAMED_SHIM to preload")
+        libraries += (NAMED_SHIM,)
+    if not libraries:
+        return None
+    return dict(os.environ, LD_PRELOAD=":".join(libraries), ASAN_OPTIONS="verify_asan_link_order=0")
 
 
 def reset_ending_signals():
@@ -410,3 +435,8 @@ class SandboxCase(unittest.TestCase):
 
     def assertFolder(self, folder, expected):
         self.assertEqual(files_in(folder), expected)
+
+
+def temporaries(folder):
+    """The program's hidden temporaries in the folder."""
+    return sorted(name for name in os.listdir(folder) if name.startswith(".tintaro-"))

@@ -7,7 +7,11 @@
 
 int main(int argc, char** argv) {
     setenv("TINTARO_MEMCHECK_ARGV0", argc > 0 ? argv[0] : "", 1);
-    setenv("LD_PRELOAD", KEEP_ARGV0, 1);
+    /* A library the test preloads (the named writer's) stays preloaded. */
+    const char* given = getenv("LD_PRELOAD");
+    char preload[8192];
+    snprintf(preload, sizeof preload, "%s%s%s", KEEP_ARGV0, given && *given ? ":" : "", given ? given : "");
+    setenv("LD_PRELOAD", preload, 1);
     /* The log gets a high descriptor of its own: with a closed standard
        output, --log-file would take descriptor 1 and receive the console. */
     char path[4096], logFd[32];

@@ -11,11 +11,12 @@ folder of some runs: both builds keep them, read-only, with ERROR nr. 4. For
 --xml it writes the same gradients in several XML layouts (one line, minified,
 attributes on the element lines, self-closing stops, comments inside the
 block, gradients outside it and in groups, svg: prefixes, internal entities,
-UTF-16, Latin-1 or US-ASCII, a byte-order mark), some of them not well-formed,
-and runs them with --xml in both modes. Batches of its own go beside them:
-drawings with the same ids into one folder (other colours, the same bytes,
-ids that differ in case), every numbered error and several in one run, and
-the option forms, usage errors among them. Fails on any difference in the
+UTF-16, Latin-1 or US-ASCII, a byte-order mark), some of them not well-formed
+(UTF-16 ones also by a surrogate without its pair), and runs them with --xml
+in both modes. Batches of its own go beside them: drawings with the same ids
+into one folder (other colours, the same bytes, ids that differ in case),
+every numbered error and several in one run, and the option forms, usage
+errors among them. Fails on any difference in the
 console text or standard error (CR removed; the files that cannot be written
 compared by file name), in the exit status, in the set of file names, in a
 file's bytes (CR removed), when a Windows line end is not CR LF, when a run's
@@ -539,18 +540,29 @@ def not_well_formed(rng, text):
     return text[:at] + rng.choice(FAULTS) + text[at:]
 
 
+# Surrogates without their pair: high ones before a character, at the end of
+# a value or before another high one, and low ones alone.
+LONE_SURROGATES = ["\ud800", "\udbff", "\ud800\ud800\udc00", "\udc00", "\udfff", "\udc00\ud800"]
+
+
 def xml_drawing(rng, items, layout, fault=False):
     """The bytes of a drawing of the items in that layout; with fault, one
     that is not well-formed."""
     writer = XmlWriter(rng, layout)
     text = writer.document(items)
+    if fault and writer.encoding == "UTF-16" and rng.randrange(2):
+        # A surrogate without its pair in a value: both builds refuse it
+        # themselves, whatever their expat makes of it.
+        at = rng.choice([m.end() for m in re.finditer("=[\"']", text)])
+        text = text[:at] + rng.choice(LONE_SURROGATES) + text[at:]
+        fault = False
     if fault and (writer.encoding != "UTF-8" or rng.randrange(4)):
         text = not_well_formed(rng, text)
         fault = False
     text = text.replace("\n", rng.choice(["\n", "\r\n"]))
     if writer.encoding == "UTF-16":
         big_endian = rng.randrange(2)
-        data = text.encode("utf-16-be" if big_endian else "utf-16-le")
+        data = text.encode("utf-16-be" if big_endian else "utf-16-le", "surrogatepass")
         return (b"\xfe\xff" if big_endian else b"\xff\xfe") + data if rng.randrange(4) else data
     data = text.encode({"ISO-8859-1": "latin-1", "US-ASCII": "ascii"}.get(writer.encoding, "utf-8"))
     if fault:  # bytes that are no UTF-8
@@ -679,14 +691,27 @@ BROKEN = [b'<?xml version="1.0"?>', b'<svg xmlns="http://www.w3.org/2000/svg">',
 
 def broken_cases(rng):
     """A drawing with CR LF line ends that is not well-formed, given and typed:
-    ERROR nr. 5 at the end tag's name (columns count from 1), nothing written."""
+    ERROR nr. 5 at the end tag's name (columns count from 1), nothing written;
+    and a lone surrogate in UTF-16, little-endian and big-endian."""
     data = b"\r\n".join(BROKEN)
     error = ERROR_5 + b"line 5, column %d: mismatched tag" % (BROKEN[4].index(b"</linearGradient>") + 3)
     names = Names(rng)
     inputs = {"broken.svg": data, "good.svg": xml_drawing(rng, xml_gradients(rng, names), "one-line")}
-    return [Case("not well-formed, given", names, inputs, ["--xml", "broken.svg", "good.svg"], expect=[error]),
-            Case("not well-formed, typed", Names(rng), {"broken.svg": data}, ["--xml"], b"broken.svg\n",
-                 expect=[error])]
+    cases = [Case("not well-formed, given", names, inputs, ["--xml", "broken.svg", "good.svg"], expect=[error]),
+             Case("not well-formed, typed", Names(rng), {"broken.svg": data}, ["--xml"], b"broken.svg\n",
+                  expect=[error])]
+    # A lone high surrogate in UTF-16, in both byte orders: an older expat
+    # took it and the next character for one, a newer refuses it.
+    lone = '<svg xmlns="%s"><linearGradient id="a\ud800b"><stop offset="0"/></linearGradient></svg>' % SVG_NAMESPACE
+    for encoding, mark in (("utf-16-le", b"\xff\xfe"), ("utf-16-be", b"")):
+        names = Names(rng)
+        inputs = {"lone.svg": mark + lone.encode(encoding, "surrogatepass"),
+                  "good.svg": xml_drawing(rng, xml_gradients(rng, names), "utf-16")}
+        error = ERROR_5 + b"line 1, column %d: not well-formed (unpaired UTF-16 surrogate)" % (
+            lone.index("\ud800") + 1 + len(mark) // 2)
+        cases.append(Case("unpaired surrogate, " + encoding, names, inputs, ["--xml", "lone.svg", "good.svg"],
+                          expect=[error]))
+    return cases
 
 
 RED = b"stop-color:#ff0000;stop-opacity:1"
@@ -944,7 +969,8 @@ def main():
     interactive = options.interactive
     print("parity, --xml: %d drawings in %d layouts, in %d argument-mode and %d interactive runs: "
           "%d times ERROR nr. 5, %d files written" % (
-              xml_drawings, len(LAYOUTS), options.xml_runs + 1, options.xml_interactive + 1, xml_faults, xml_files))
+              xml_drawings, len(LAYOUTS), sum(1 for case in cases if case.xml and case.typed is None),
+              sum(1 for case in cases if case.xml and case.typed is not None), xml_faults, xml_files))
     print("parity: %d read-only files in the way of %d runs, %d typed paths with a 0x1A, %d batches and option forms"
           % (kept_files, kept_runs, typed_1a, len(batches)))
     print("parity: %d drawings in %d argument-mode runs, %d interactive runs, seed %d: %s in %.1f s "

@@ -229,6 +229,25 @@ class ArgumentMode(WineTestCase):
         self.assertEqual(result.stdout, crlf(GRADIENTS_RUN + b"\n"))
 
 
+class StaleTemporaries(WineTestCase):
+    def test_stale_temporaries_go_when_their_folder_is_next_written(self):
+        # What kill -9 left: the program's own temporaries, a day old; a
+        # younger one another copy may be writing, and other names, stay.
+        layout = self.layout(inputs={"fade_band.svg": read_bytes(fixture("fade_band.svg"))})
+        now, day = time.time(), 24 * 60 * 60
+        stale = {".tintaro-12-0": now - day - 60, ".tintaro-4242-17": now - 30 * day}
+        kept = {".tintaro-12-1": now - day + 600, ".tintaro-notes": now - 30 * day, ".tintaro-12-": now - 30 * day}
+        for name, mtime in {**stale, **kept}.items():
+            (layout.program_dir / name).write_bytes(b"left\r\n")
+            os.utime(layout.program_dir / name, (mtime, mtime))
+        result = layout.run(WINE, ["fade_band.svg"])
+        self.assertEqual((result.returncode, result.stderr, result.stdout), (0, b"", crlf(GRADIENTS_RUN)))
+        beside, _ = layout.written()
+        self.assertEqual(sorted(name for name in beside if name.startswith(".tintaro-")), sorted(kept))
+        self.assertEqual({name: data for name, data in beside.items() if name.endswith(".ggr")},
+                         GRADIENTS_FILES_CRLF)
+
+
 class UnicodeNames(WineTestCase):
     """Paths and ids in any script: Wine shows the UTF-16 names as UTF-8."""
 

@@ -13,9 +13,17 @@ minified, svg: prefixes and other namespaces, entities, gradients in groups
 and inside gradients, UTF-16 and ISO-8859-1, and files that are not
 well-formed XML).
 
+radial_generated() gives drawings with radial gradients, in the line layout
+(with both kinds, with radials only) and in XML layouts, for runs with and
+without --radial; compressed() gives generated drawings as gzip streams,
+whole (a name in the header or none, several members, under a .svg name) and
+damaged (cut inside and after the definitions block, a wrong CRC).
+
     python3 drawings.py FOLDER     writes them there, for a look by hand
 """
 
+import gzip
+import io
 import os
 import random
 import sys
@@ -47,19 +55,30 @@ def rgb_stop(colour, opacity, offset):
     return stop(b"stop-color:rgb(" + colour + b");stop-opacity:" + opacity, offset)
 
 
-def drawing(gradients):
+def drawing(gradients, tail=b""):
     """The SVG text of a drawing whose definitions block holds these
-    gradients, each (id, [child lines...]); children are lists of lines."""
+    gradients, each (id, [child lines...]) or (id, [child lines...], element
+    name, [(attribute, value), ...]); children are lists of lines, an id of
+    None writes none, and a gradient without children is closed on its last
+    attribute. The tail goes after the block."""
     lines = [b'<?xml version="1.0" encoding="UTF-8" standalone="no"?>', b"<svg", b'   version="1.1"',
+             b'   xmlns:xlink="http://www.w3.org/1999/xlink"',
              b'   xmlns="http://www.w3.org/2000/svg">', b"  <defs", b'     id="defs1">']
-    for gradient_id, children in gradients:
-        lines += [b"    <linearGradient", b'       id="' + gradient_id + b'">']
+    for gradient in gradients:
+        gradient_id, children = gradient[:2]
+        name, records = gradient[2:] if len(gradient) > 2 else (b"linearGradient", [])
+        if gradient_id is not None:
+            records = records + [(b"id", gradient_id)]
+        lines += [b"    <" + name] + [b"       " + record + b'="' + value + b'"' for record, value in records]
+        lines[-1] += b">" if children else b" />"
+        if not children:
+            continue
         for child in children:
             lines.append(b"      " + child[0])
             lines += [b"         " + line for line in child[1:]]
-        lines.append(b"    </linearGradient>")
-    lines += [b"  </defs>", b'  <rect', b'     width="10"', b'     height="10" />', b"</svg>", b""]
-    return b"\n".join(lines)
+        lines.append(b"    </" + name + b">")
+    lines += [b"  </defs>", b'  <rect', b'     width="10"', b'     height="10" />']
+    return b"\n".join(lines) + b"\n" + tail + b"</svg>\n"
 
 
 def _cases():
@@ -272,6 +291,111 @@ def generated():
     return result
 
 
+RADIAL = b"radialGradient"
+# A radial gradient's own attributes, as Inkscape writes them.
+CIRCLE = [(b"cx", b"5"), (b"cy", b"5"), (b"fx", b"4"), (b"fy", b"4"), (b"r", b"5"),
+          (b"gradientUnits", b"userSpaceOnUse")]
+
+
+def _radial_cases():
+    """(drawing name, note, [gradient, ...]) as drawing() takes them."""
+    red, green, blue = b"ff0000", b"00ff00", b"0000ff"
+    yield "radial-both", "both kinds in one block: the radial ones only with --radial, in document order", [
+        (b"t10r-both-linear", [hex_stop(red, b"1", b"0"), hex_stop(blue, b"1", b"1")]),
+        (b"t10r-both-radial", [hex_stop(b"ffffff", b"1", b"0"), hex_stop(b"000000", b"0", b"1")], RADIAL, CIRCLE),
+        # Only a reference to another gradient's stops: neither reading follows it.
+        (b"t10r-both-radial-href", [], RADIAL, [(b"xlink:href", b"#t10r-both-linear")] + CIRCLE),
+        (b"t10r-both-linear-href", [], b"linearGradient", [(b"xlink:href", b"#t10r-both-radial")]),
+        (None, [hex_stop(green, b"1", b"0.5")], RADIAL, CIRCLE),
+        (b"t10r-both-radial-svg", [svg_stop((b"stop-color", b"rgba(255,128,0,0.5)"), (b"offset", b"10%")),
+                                   svg_stop((b"style", b"stop-color:teal;stop-opacity:0.75"), (b"offset", b"0.9"))],
+         RADIAL, [(b"xlink:href", b"#t10r-both-linear")] + CIRCLE),
+        # The id of a linear gradient before it, other colours: a file of its own.
+        (b"t10r-both-linear", [rgb_stop(b"0,96,160", b"1", b"0%"), rgb_stop(b"200,0,90", b"0.5", b"100%")],
+         RADIAL, CIRCLE),
+        (b"t10r-both-last", [hex_stop(green, b"1", b"0.25"), hex_stop(red, b"0.5", b"0.75")]),
+    ]
+    yield "radial-only", "radial gradients alone: ERROR nr. 3 without --radial", [
+        (b"t10r-only-swatch", [hex_stop(b"c0306a", b"0.8", b"0.4")], RADIAL, CIRCLE),
+        (b"t10r-only-backwards", [hex_stop(red, b"1", b"1"), hex_stop(green, b"0.5", b"0.5"),
+                                  hex_stop(blue, b"1", b"0")], RADIAL, CIRCLE),
+        (b"t10r-only-href", [], RADIAL, [(b"xlink:href", b"#t10r-only-swatch")] + CIRCLE),
+        (b"t10r-only-undecoded", [[b"<desc", b'id="d" />'], hex_stop(blue, b"1", b"0.5"),
+                                  [b"<title", b'id="t" />']], RADIAL, CIRCLE),
+    ]
+
+
+def _xml_radial_cases():
+    yield "xml-radial", "radial gradients in XML layouts: prefixed, in groups, inside a linear one, not SVG's", (
+        b'<?xml version="1.0"?><svg:svg xmlns:svg="http://www.w3.org/2000/svg" '
+        b'xmlns:xlink="http://www.w3.org/1999/xlink"><svg:defs>'
+        b'<svg:radialGradient id="t10rx-prefixed" r="4"><svg:stop offset="0" stop-color="gold"/>'
+        b'<stop offset="1" stop-color="navy"/></svg:radialGradient>'
+        # A child of the linear one (it repeats the stop before it), and with --radial a gradient too.
+        b'<linearGradient id="t10rx-outer"><stop offset="0.2" stop-color="#808000"/>'
+        b'<radialGradient id="t10rx-inner"><stop offset="0.3" stop-color="#800080"/>'
+        b'<stop offset="0.6" stop-color="#008080"/></radialGradient><stop offset="1" stop-color="white"/>'
+        b'</linearGradient>'
+        b'<radialGradient id="t10rx-href" xlink:href="#t10rx-prefixed"/>'
+        b'<radialGradient id="t10rx-empty"> <!-- no child element --> </radialGradient>'
+        b'<RadialGradient id="t10rx-name-case"><stop offset="0"/></RadialGradient>'
+        b'<r:radialGradient xmlns:r="http://example.com/other" id="t10rx-other"><stop offset="0"/>'
+        b'</r:radialGradient></svg:defs>'
+        b'<svg:g><radialGradient id="t10rx-in-group"><stop offset="0" style="stop-color:#fa0;stop-opacity:0.5"/>'
+        b'<stop offset="1" stop-color="#0af"/></radialGradient></svg:g></svg:svg>')
+    yield "xml-radial-only", "only radial gradients, on one line", (
+        SVG_ROOT + b'<radialGradient id="t10rx-only"><stop offset="0.5" stop-color="red"/></radialGradient>'
+        b'<radialGradient><stop offset="0" stop-color="blue"/></radialGradient></svg>')
+
+
+def radial_generated():
+    """[(file name, svg bytes, compare samples, note, only --xml reads it)]
+    of the drawings with radial gradients."""
+    result = [(name + ".svg", drawing(gradients), True, note, False) for name, note, gradients in _radial_cases()]
+    result += [(name + ".svg", data, True, note, True) for name, note, data in _xml_radial_cases()]
+    return result
+
+
+def _gzip(data, name=None):
+    """A gzip member of the data, the same bytes on every run."""
+    out = io.BytesIO()
+    with gzip.GzipFile(filename=name or "", mode="wb", fileobj=out, mtime=0) as f:
+        f.write(data)
+    return out.getvalue()
+
+
+def _long_tail_drawing():
+    """A drawing whose block is a small part at its start: 40 gradients, then
+    4,000 rectangles."""
+    gradients = [(b"t10z-tail-%02d" % k, [hex_stop(b"%02x%02x%02x" % (6 * k, 255 - 6 * k, 90), b"1", b"0"),
+                                          hex_stop(b"ffffff", b"0.5", b"1")]) for k in range(40)]
+    rectangles = b"".join(b'  <rect\n     id="r%d"\n     width="%d" />\n' % (k, k * 7919 % 1000) for k in range(4000))
+    return drawing(gradients, tail=rectangles)
+
+
+def compressed():
+    """[(file name, gzip bytes, compare samples, note)]: generated drawings
+    compressed, whole and damaged."""
+    cases = {name: data for name, data, _, _ in generated()}
+    swatches = cases["swatches.svg"]
+    long_tail = _gzip(_long_tail_drawing())
+    # Cut where what comes out holds the block, but not the document.
+    cut = long_tail[:len(long_tail) // 2]
+    wrong_crc = bytearray(long_tail)
+    wrong_crc[-8] ^= 0xFF
+    return [
+        ("gz-named.svgz", _gzip(cases["backwards.svg"], "backwards.svg"), True, "gzip with a file name in its header"),
+        ("gz-plain.svgz", _gzip(cases["short.svg"]), True, "gzip without a file name"),
+        ("gz-members.svgz", _gzip(swatches[:len(swatches) // 2]) + _gzip(swatches[len(swatches) // 2:]), True,
+         "two gzip members, the second starting inside the block"),
+        ("gz-as-svg.svg", _gzip(cases["numbers.svg"]), True, "gzip under a .svg name: read by its bytes"),
+        ("gz-cut-in-defs.svgz", _gzip(cases["random.svg"])[:400], True, "cut inside the block: ERROR nr. 8"),
+        ("gz-cut-after-defs.svgz", cut, True, "cut after the block: the line reading has what it needs, --xml "
+         "ERROR nr. 8"),
+        ("gz-wrong-crc.svgz", bytes(wrong_crc), True, "a wrong CRC: found after the block, as a cut is"),
+    ]
+
+
 SVG_ROOT = b'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="8" height="8">'
 
 
@@ -410,7 +534,8 @@ def xml_generated():
 if __name__ == "__main__":
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
-    for file_name, data, _, note in generated() + xml_generated():
+    radial = [case[:4] for case in radial_generated()]
+    for file_name, data, _, note in generated() + xml_generated() + radial + list(compressed()):
         with open(os.path.join(folder, file_name), "wb") as f:
             f.write(data)
         print(file_name + ": " + note)

@@ -3,26 +3,33 @@
 
     gimp_check.py --program BUILD/tintaro [--real 0] [--samples 1001] [--work DIR] [--keep]
 
-1. The program converts, in the argument mode, each drawing of four sets:
+1. The program converts, in the argument mode, each drawing of five sets:
    the example (examples/sunset.svg), the test fixtures (tests/fixtures/*.svg
    and the regression inputs in tests/fixtures/regressions/),
-   the generated drawings of drawings.py, and the SVG files with a
+   the generated drawings of drawings.py (compressed ones among them, whole
+   and damaged, and ones with radial gradients), the SVG files with a
    linearGradient that Debian's GIMP installs under /usr/share/gimp/2.0 (all of
    them; --real N takes N evenly spaced ones of the sorted list, for a quicker
-   run). Then, with --xml, all of them again, the generated drawings in XML
-   layouts only --xml reads, and the SVG files with a linearGradient that
+   run), and every compressed drawing under /usr/share (.svgz: Inkscape's
+   examples). Then, with --xml, all of them again, the generated drawings in
+   XML layouts only --xml reads, and the SVG files with a linearGradient that
    Debian's Inkscape installs under /usr/share/inkscape (--real N takes N of
-   them too). Each conversion gets a folder of its own: gradient ids repeat
-   across drawings. The program runs under a fake argv[0] inside that folder
-   (it writes beside argv[0]), many side by side. Each run's report must
-   hold together (standard output ends with a line end, one standard-error
-   line per numbered error, exit status 1 then, else 0) and be the one the
-   reference expects: no numbered error where it lists gradients with
-   children; else ERROR nr. 2 (no definitions block) or 3, with the --xml
-   hint where the XML reading finds gradients; with --xml, ERROR nr. 5 and
-   no file for a file it finds not well-formed, and for no other. Standard
-   error must be exactly those lines, each naming the drawing, and a warning
-   line for each gradient without an id. There must be one created message
+   them too). Then, with --radial, in both readings: the generated drawings
+   with radial gradients and every drawing under /usr/share that mentions
+   radialGradient (--real N takes N of them, and all whose radial gradients
+   have stops of their own). Each conversion gets a folder of its own:
+   gradient ids repeat across drawings. The program runs under a fake
+   argv[0] inside that folder (it writes beside argv[0]), many side by side.
+   Each run's report must hold together (standard output ends with a line
+   end, one standard-error line per numbered error, exit status 1 then, else
+   0) and be the one the reference expects: no numbered error where it lists
+   gradients with children; else ERROR nr. 2 (no definitions block) or 3,
+   with the --xml hint where the XML reading finds gradients; with --xml,
+   ERROR nr. 5 and no file for a file it finds not well-formed, and for no
+   other; ERROR nr. 8 and no file where the reading meets the damage of a
+   compressed drawing (the line reading meets none after the definitions
+   block). Standard error must be exactly those lines, each naming the
+   drawing, and a warning line for each gradient without an id. There must be one created message
    for each gradient with an id, in document order, each naming a file
    that is there ("ID" names ID.ggr, "ID (FILE)" names FILE) whose Name
    line is the gradient's id; every file must be named by one, and no two
@@ -49,7 +56,15 @@
    differs from the file's, and when a sample differs by more than 1/255 from
    the colour reference.py computes from the drawing itself, within 1e-6 of
    the sample's position (the file's positions have six decimals; at a hard
-   edge either side's colour is right). Exit code 1 then, 0 when all passes.
+   edge either side's colour is right).
+5. --gimp (check_gimp_option): the program's runs with --gimp in a made-up
+   profile tree (XDG_CONFIG_HOME in the work folder, GIMP/2.8 and GIMP/2.10)
+   must write every file into GIMP/2.10/gradients/<drawing's name>/, two
+   drawings of one file name into one subfolder, and nowhere else; then GIMP
+   2.10 in that world, with its own profile folder (GIMP2_DIRECTORY unset)
+   and its default gradient path, must list every file's gradient after
+   (gimp-gradients-refresh) with the drawing's colours.
+Exit code 1 when anything fails, 0 when all passes.
 
 GIMP's samples are not premultiplied: red, green, blue and alpha are each
 interpolated linearly and returned as they are (the summary shows by how much
@@ -71,16 +86,18 @@ import subprocess
 import sys
 import tempfile
 import time
+import xml.etree.ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # This suite's modules, and tintaro_testing, which all suites share.
 sys.path[:0] = [HERE, os.path.dirname(HERE)]
 import drawings  # noqa: E402
 import reference  # noqa: E402
-from tintaro_testing import (CREATED, ERROR_5, EXAMPLES, FIXTURES, REPO, SKIPPED, TIMEOUT,  # noqa: E402
-                             check_run_report, error_number, files_in, run_captured)
+from tintaro_testing import (CREATED, ERROR_5, EXAMPLES, FIXTURES, REPO, SEPARATOR, SKIPPED,  # noqa: E402
+                             TIMEOUT, check_run_report, error_number, files_in, run_captured)
 
 GIMP = "gimp-console-2.10"
+SHARE_ROOT = "/usr/share"
 REAL_ROOT = "/usr/share/gimp/2.0"
 INKSCAPE_ROOT = "/usr/share/inkscape"
 SCRIPT_FU = ["/usr/lib/gimp/2.0/plug-ins/script-fu", "/usr/lib/*/gimp/2.0/plug-ins/script-fu"]
@@ -124,11 +141,14 @@ SCRIPT = r"""
 
 
 class Drawing:
-    def __init__(self, label, path, kind, compare, note="", xml=False):
+    def __init__(self, label, path, kind, compare, note="", xml=False, radial=False):
         self.label, self.path, self.kind, self.compare, self.note = label, path, kind, compare, note
         self.xml = xml  # converted with --xml
-        if xml:
-            self.label, self.kind = "--xml " + label, kind + " --xml"
+        self.radial = radial  # and with --radial
+        for option, used in (("--radial", radial), ("--xml", xml)):
+            if used:
+                self.label, self.kind = option + " " + self.label, self.kind + " " + option
+        self.reading = "--xml" if xml else "default"
         self.folder = None
         self.files = []  # GGRFile
         self.console = self.errors = b""
@@ -136,6 +156,11 @@ class Drawing:
         self.failed = None  # the numbered error the run gave, where the reference expects one
         self.hint = False  # whether its standard-error line has the --xml hint
         self.renamed = 0  # gradients whose file is named ID-N.ggr
+        self.radials = 0  # radial gradients with a created message
+
+    def again(self, xml=False, radial=False):
+        """The same drawing, converted with other options."""
+        return Drawing(self.label, self.path, self.kind, self.compare, self.note, xml, radial)
 
 
 WORK = [None]  # the temporary folder, which the messages name files within
@@ -187,20 +212,52 @@ class Check:
             print("FAIL: " + text, flush=True)
 
 
+def evenly_spaced(paths, count):
+    """count of the paths, evenly spaced; all for 0."""
+    if count and count < len(paths):
+        paths = [paths[(k * len(paths)) // count] for k in range(count)]
+    return paths
+
+
 def real_drawings(root, count):
     paths = []
     for path in sorted(glob.glob(os.path.join(root, "**", "*.svg"), recursive=True)):
         with open(path, "rb") as f:
             if b"linearGradient" in f.read():
                 paths.append(path)
-    if count and count < len(paths):
-        paths = [paths[(k * len(paths)) // count] for k in range(count)]
-    return paths
+    return evenly_spaced(paths, count)
+
+
+def share_drawings():
+    """Every .svg and .svgz file under /usr/share (ASCII case aside, links
+    to files too), sorted, with the drawing it holds."""
+    found = []
+    for root, folders, names in os.walk(SHARE_ROOT):
+        folders.sort()
+        for name in names:
+            path = os.path.join(root, name)
+            if name.lower().endswith((".svg", ".svgz")) and os.path.isfile(path):
+                with open(path, "rb") as f:
+                    found.append((path, reference.drawing(f.read())))
+    return sorted(found, key=lambda pair: pair[0])
+
+
+def radial_drawings(drawn, count):
+    """The drawings under /usr/share that mention radialGradient: all whose
+    radial gradients have stops of their own, and count of the others
+    (0: all)."""
+    with_radials, others = [], []
+    for path, held in drawn:
+        if b"radialGradient" in held.data:
+            listed = reference.xml_gradients(held.data, radial=True) or []
+            own = any(gradient.name == b"radialGradient" for gradient in listed)
+            (with_radials if own else others).append(path)
+    return sorted(with_radials + evenly_spaced(others, count))
 
 
 def collect(work, real_count):
-    """The drawings to convert, in the default reading, then with --xml; and
-    the number of real drawings under each root."""
+    """The drawings to convert, in the default reading, then with --xml, then
+    with --radial in both; and the number of real drawings in each set."""
     items = [Drawing("examples/sunset.svg", os.path.join(EXAMPLES, "sunset.svg"), "example", True)]
     regressions = os.path.join(FIXTURES, "regressions")
     for path in sorted(glob.glob(os.path.join(FIXTURES, "*.svg")) + glob.glob(os.path.join(regressions, "*.svg"))):
@@ -208,27 +265,42 @@ def collect(work, real_count):
     generated = os.path.join(work, "generated")
     os.mkdir(generated)
     xml_only = []
-    for sets, into in ((drawings.generated(), items), (drawings.xml_generated(), xml_only)):
-        for name, data, compare, note in sets:
-            path = os.path.join(generated, name)
-            with open(path, "wb") as f:
-                f.write(data)
-            into.append(Drawing("generated/" + name, path, "generated", compare, note))
+    radials, xml_radials = [], []
+    radial_sets = [(name, data, compare, note, xml_radials if xml else radials)
+                   for name, data, compare, note, xml in drawings.radial_generated()]
+    for name, data, compare, note, into in ([case + (items,) for case in drawings.generated()] +
+                                            [case + (xml_only,) for case in drawings.xml_generated()] +
+                                            [case + (items,) for case in drawings.compressed()] + radial_sets):
+        path = os.path.join(generated, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        into.append(Drawing("generated/" + name, path, "generated", compare, note))
+    # Without --radial, the radial gradients stay out.
+    items += radials
+    xml_only += xml_radials
     reals = real_drawings(REAL_ROOT, real_count)
     for path in reals:
         items.append(Drawing(os.path.relpath(path, REAL_ROOT), path, "real", True))
-    both = [Drawing(item.label, item.path, item.kind, item.compare, item.note, xml=True)
-            for item in items + xml_only]
+    drawn = share_drawings()
+    compressed = [path for path, held in drawn if held.compressed]
+    for path in compressed:
+        items.append(Drawing(os.path.relpath(path, SHARE_ROOT), path, "svgz", True))
+    both = [item.again(xml=True) for item in items + xml_only]
     inkscape = real_drawings(INKSCAPE_ROOT, real_count)
     for path in inkscape:
         both.append(Drawing(os.path.relpath(path, INKSCAPE_ROOT), path, "inkscape", True, xml=True))
-    return items + both, {REAL_ROOT: len(reals), INKSCAPE_ROOT: len(inkscape)}
+    with_radial = [Drawing(os.path.relpath(path, SHARE_ROOT), path, "radial", True)
+                   for path in radial_drawings(drawn, real_count)]
+    radial = [item.again(xml=xml, radial=True) for xml in (False, True) for item in radials + with_radial]
+    radial += [item.again(xml=True, radial=True) for item in xml_radials]
+    counts = {REAL_ROOT: len(reals), INKSCAPE_ROOT: len(inkscape), "svgz": len(compressed), "radial": len(with_radial)}
+    return items + both + radial, counts
 
 
 def run_program(program, item):
     """The program's run on one drawing, in the drawing's folder; None when
     it did not finish in time."""
-    options = ["--xml"] if item.xml else []
+    options = (["--xml"] if item.xml else []) + (["--radial"] if item.radial else [])
     try:
         return run_captured([os.path.join(item.folder, "tintaro")] + options + [item.path], item.folder,
                             executable=program)
@@ -256,9 +328,9 @@ def convert(program, items, work, check):
             else:
                 check.fail("%s: the program left %s, which is no file" % (item.label, name))
         with open(item.path, "rb") as f:
-            data = f.read()
-        listed = reference.xml_gradients(data) if item.xml else reference.gradients(data)
-        check_report(item, data, listed, check)
+            held = reference.drawing(f.read())
+        listed = listed_gradients(item, held)
+        check_report(item, held, listed, check)
         if listed:
             map_files(item, [gradient for gradient in listed if gradient[0] is not None], check)
         elif item.files:
@@ -266,28 +338,50 @@ def convert(program, items, work, check):
                        % (item.label, len(item.files)))
 
 
-def expected_report(item, data, listed):
+def damage_met(item, held):
+    """Whether the reading meets the damage of a compressed drawing: the XML
+    reading reads to the end, the line reading to the end of the block."""
+    return held.damaged and (item.xml or not reference.defs_complete(held.data))
+
+
+def listed_gradients(item, held):
+    """What the reference lists from the drawing in the run's reading; None
+    where the XML reading finds it not well-formed; [] where the damage of a
+    compressed drawing is met first."""
+    if damage_met(item, held):
+        return []
+    if item.xml:
+        return reference.xml_gradients(held.data, item.radial)
+    return reference.gradients(held.data, item.radial)
+
+
+def expected_report(item, held, listed):
     """The numbered errors the run must give, and its standard error, as far
     as the reference tells them: (numbers, lines), each line a bytes pattern."""
+    data = held.data
+    if damage_met(item, held):
+        return [8], [b"damaged compressed file: [^\n]+"]
     if listed is None:
         return [5], [b"not well-formed XML at ([^\n]*)"]
     if listed:
         return [], [b"warning: a gradient without an id is skipped" for gradient_id, _ in listed if gradient_id is None]
     hint = b""
     if not item.xml:
-        # What the XML reading would find, looking at the first 16 MB.
-        found = reference.xml_gradients(data)
+        # What the XML reading would find, looking at the first 16 MB; nothing
+        # where it meets damage.
+        found = reference.xml_gradients(data, item.radial)
         if len(data) > HINT_LOOK_LIMIT:
             hint = rb"(?:; --xml reads (?:at least )?[0-9]+ gradients? from it)?"
-        elif found:
+        elif found and not held.damaged:
             noun = b"gradients" if len(found) > 1 else b"gradient"
             hint = re.escape(b"; --xml reads %d %s from it" % (len(found), noun))
     if not item.xml and reference.defs_lines(data) is None:
         return [2], [re.escape(b"no definitions block in the editor's layout") + hint]
-    return [3], [re.escape(b"no linear gradient with stops") + hint]
+    kinds = b"linear or radial" if item.radial else b"linear"
+    return [3], [re.escape(b"no %s gradient with stops" % kinds) + hint]
 
 
-def check_report(item, data, listed, check):
+def check_report(item, held, listed, check):
     """The run's report: what every run holds (check_run_report), the
     numbered errors the reference expects, and standard error exactly: one
     line naming the drawing for each failure and each warning."""
@@ -295,7 +389,7 @@ def check_report(item, data, listed, check):
         check_run_report(item.console, item.errors, item.status)
     except AssertionError as error:
         check.fail("%s: the run's report does not hold together: %s" % (item.label, error))
-    numbers, patterns = expected_report(item, data, listed)
+    numbers, patterns = expected_report(item, held, listed)
     said = [int(n) for n in re.findall(rb"ERROR nr\. ([0-9]+): ", item.console)]
     if said != numbers:
         shown = item.console[item.console.index(b"ERROR nr. "):][:200] if said else item.console[-200:]
@@ -364,7 +458,8 @@ def map_files(item, gradients, check):
     for names in folded.values():
         if len(names) > 1:
             check.fail("%s: files whose names differ in case only: %s" % (item.label, ", ".join(names)))
-    for number, (message, (gradient_id, stops)) in enumerate(zip(created, gradients)):
+    for number, (message, gradient) in enumerate(zip(created, gradients)):
+        gradient_id, stops = gradient
         name = created_file(message, gradient_id)
         if name is None:
             check.fail("%s: created message %d is %r, for the gradient %r" % (item.label, number + 1, message,
@@ -379,7 +474,9 @@ def map_files(item, gradients, check):
             check.fail("%s: created message %d names %s for the gradient %r"
                        % (item.label, number + 1, f.where(), gradient_id))
             continue
-        f.gradients.append((number + 1, reference.Painted(stops)))
+        f.gradients.append((number + 1, reference.Painted(stops), gradient.name))
+        if gradient.name == b"radialGradient":
+            item.radials += 1
         if name != gradient_id + b".ggr" and re.fullmatch(rb".*-[0-9]+\.ggr", name, re.S):
             item.renamed += 1
     for f in item.files:
@@ -412,7 +509,7 @@ def plan_sample_runs(items, loaded):
     bodies. In as many runs as there are processors, of at most
     SAMPLE_RUN_FILES (runs go side by side)."""
     sampled = [f for item in items if item.compare for f in item.files
-               if f in loaded and f.gradients and all(painted.finite() for _, painted in f.gradients)]
+               if f in loaded and f.gradients and all(painted.finite() for _, painted, _ in f.gradients)]
     bodies = {}
     for f in sampled:
         bodies.setdefault(f.body, []).append(f)
@@ -436,16 +533,58 @@ def scheme_string(body):
     return re.sub(r"\\(x[0-9a-fA-F]{2}|.)", unescape, body)
 
 
+def throwaway_world(root, names):
+    """The folders of a GIMP run's world under root, made: HOME, the XDG
+    folders, TMPDIR, the plug-ins and scripts it may see, and the others
+    named; XDG_RUNTIME_DIR of mode 0700."""
+    names = ("home", "config", "cache", "data", "runtime", "tmp", "plug-ins", "scripts") + tuple(names)
+    folders = {k: os.path.join(root, k) for k in names}
+    for folder in folders.values():
+        os.makedirs(folder, exist_ok=True)
+    os.chmod(folders["runtime"], 0o700)
+    return folders
+
+
+def world_settings(folders):
+    """The environment of a run in that world (GIMP2_DIRECTORY only where a
+    folder gimp2 is among them), and the gimprc lines that give it of the
+    plug-ins only Script-Fu, with its init scripts only: a fresh profile
+    queries every plug-in it finds, which takes seconds."""
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folders["home"],
+           "XDG_CONFIG_HOME": folders["config"], "XDG_CACHE_HOME": folders["cache"],
+           "XDG_DATA_HOME": folders["data"], "XDG_RUNTIME_DIR": folders["runtime"],
+           "TMPDIR": folders["tmp"], "LC_ALL": "C.UTF-8"}
+    if "gimp2" in folders:
+        env["GIMP2_DIRECTORY"] = folders["gimp2"]
+    settings = []
+    script_fu = [path for pattern in SCRIPT_FU for path in sorted(glob.glob(pattern))]
+    inits = sorted(glob.glob(SCRIPT_FU_INIT))
+    if script_fu and inits:
+        os.symlink(script_fu[0], os.path.join(folders["plug-ins"], "script-fu"))
+        for init in inits:
+            os.symlink(init, os.path.join(folders["scripts"], os.path.basename(init)))
+        settings += ['(plug-in-path "%s")' % folders["plug-ins"], '(script-fu-path "%s")' % folders["scripts"]]
+    for path in folders.values():
+        if any(c in path for c in '":\\'):
+            raise SystemExit("the work folder %r holds a character a gimprc path cannot carry" % path)
+    return env, settings
+
+
+def gimp_command(root, settings, script):
+    """The GIMP run of the batch script, with a gimprc of these lines."""
+    gimprc = os.path.join(root, "gimprc")
+    with open(gimprc, "w") as f:
+        f.write("\n".join(settings) + "\n")
+    return [GIMP, "-i", "-d", "-f", "-n", "-c", "--stack-trace-mode=never", "-g", gimprc,
+            "--system-gimprc", gimprc, "-b", script, "-b", "(gimp-quit 0)"]
+
+
 def prepare_run(work, number, items, sampled, samples):
     """A GIMP run that loads the files of the drawings items as they are, or,
     when sampled is given, copies of those files under names of their own,
     and samples them."""
     root = os.path.join(work, "gimp-%d" % number)
-    folders = {k: os.path.join(root, k) for k in ("home", "config", "cache", "data", "runtime", "gimp2", "tmp",
-                                                  "gradients", "writable", "plug-ins", "scripts")}
-    for folder in folders.values():
-        os.makedirs(folder)
-    os.chmod(folders["runtime"], 0o700)
+    folders = throwaway_world(root, ("gimp2", "gradients", "writable"))
     copies = []
     for item in items:
         if item.files:
@@ -457,31 +596,12 @@ def prepare_run(work, number, items, sampled, samples):
     for k, f in enumerate(sampled or []):
         name = "check-%d-%04d" % (number, k)
         copies.append(f.copy(os.path.join(folders["gradients"], name + ".ggr"), name))
-    for path in folders.values():
-        if any(c in path for c in '":\\'):
-            raise SystemExit("the work folder %r holds a character a gimprc path cannot carry" % path)
+    env, settings = world_settings(folders)
     settings = ['(gradient-path "%s:%s")' % (folders["gradients"], folders["writable"]),
-                '(gradient-path-writable "%s")' % folders["writable"]]
-    # Of the plug-ins only Script-Fu, with its init scripts only: a fresh
-    # profile queries every plug-in it finds, which takes seconds.
-    script_fu = [path for pattern in SCRIPT_FU for path in sorted(glob.glob(pattern))]
-    inits = sorted(glob.glob(SCRIPT_FU_INIT))
-    if script_fu and inits:
-        os.symlink(script_fu[0], os.path.join(folders["plug-ins"], "script-fu"))
-        for init in inits:
-            os.symlink(init, os.path.join(folders["scripts"], os.path.basename(init)))
-        settings += ['(plug-in-path "%s")' % folders["plug-ins"], '(script-fu-path "%s")' % folders["scripts"]]
-    gimprc = os.path.join(root, "gimprc")
-    with open(gimprc, "w") as f:
-        f.write("\n".join(settings) + "\n")
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folders["home"],
-           "XDG_CONFIG_HOME": folders["config"], "XDG_CACHE_HOME": folders["cache"],
-           "XDG_DATA_HOME": folders["data"], "XDG_RUNTIME_DIR": folders["runtime"],
-           "GIMP2_DIRECTORY": folders["gimp2"], "TMPDIR": folders["tmp"], "LC_ALL": "C.UTF-8"}
+                '(gradient-path-writable "%s")' % folders["writable"]] + settings
     result = os.path.join(root, "result.txt")
     script = SCRIPT % {"sample": "#t" if sampled else "#f", "result": result, "samples": samples}
-    command = [GIMP, "-i", "-d", "-f", "-n", "-c", "--stack-trace-mode=never", "-g", gimprc,
-               "--system-gimprc", gimprc, "-b", script, "-b", "(gimp-quit 0)"]
+    command = gimp_command(root, settings, script)
     return {"number": number, "root": root, "items": items, "copies": copies, "env": env, "command": command,
             "result": result, "gimp2": folders["gimp2"], "gradients": folders["gradients"]}
 
@@ -716,7 +836,7 @@ def check_sample_run(run, samples, stats, check):
         # it: gradients that paint the same colours get the same answer.
         answers = {}
         for original in f.original.sharing:
-            for number, painted in original.gradients:
+            for number, painted, name in original.gradients:
                 key = (tuple(painted.positions), tuple(painted.colours))
                 if key not in answers:
                     answers[key] = compare_samples(painted, entry["samples"], samples)
@@ -724,6 +844,9 @@ def check_sample_run(run, samples, stats, check):
                 kind = "compared " + original.drawing.kind
                 stats["compared"] += 1
                 stats[kind] = stats.get(kind, 0) + 1
+                if name == b"radialGradient":
+                    reading = "compared radial " + original.drawing.reading
+                    stats[reading] = stats.get(reading, 0) + 1
                 stats["samples"] += samples
                 stats["translucent"] += answer["translucent"]
                 for largest in ("largest", "premultiplied off by"):
@@ -759,6 +882,265 @@ def check_samples(runs, samples, stats, check):
                 stats[key] = max(stats.get(key, 0), value) if largest else stats.get(key, 0) + value
 
 
+def borrowing(data):
+    """The gradients without children of their own whose xlink:href leads
+    (through others without children) to a radial gradient with children."""
+    try:
+        root = xml.etree.ElementTree.fromstring(data)
+    except xml.etree.ElementTree.ParseError:
+        return 0
+    svg, href = "{%s}" % reference.SVG_NAMESPACE, "{http://www.w3.org/1999/xlink}href"
+    kinds = (svg + "linearGradient", svg + "radialGradient")
+    by_id = {}
+    for element in root.iter():
+        by_id.setdefault(element.get("id"), element)
+    count = 0
+    for element in root.iter():
+        if element.tag not in kinds or len(element):
+            continue
+        seen = set()
+        while element is not None and element.tag in kinds and not len(element) and id(element) not in seen:
+            seen.add(id(element))
+            target = element.get(href) or element.get("href") or ""
+            element = by_id.get(target[1:]) if target.startswith("#") else None
+        if element is not None and element.tag == svg + "radialGradient" and len(element):
+            count += 1
+    return count
+
+
+def print_input_summary(items, stats, option):
+    """The figures of the compressed drawings, --radial and --gimp."""
+    def exported(kind, reading):
+        group = [item for item in items if item.kind.startswith(kind) and item.reading == reading]
+        return sum(len(f.gradients) for item in group for f in item.files), sum(1 for item in group if item.files)
+    compressed = [item for item in items if item.kind == "svgz"]
+    print("compressed drawings under /usr/share: %d; the default reading %d gradients from %d of them, --xml %d "
+          "from %d; compared with their drawings: %d and %d"
+          % ((len(compressed),) + exported("svgz", "default") + exported("svgz", "--xml") +
+             (stats.get("compared svgz", 0), stats.get("compared svgz --xml", 0))))
+    radials = {reading: sum(item.radials for item in items if item.radial and item.reading == reading)
+               for reading in ("default", "--xml")}
+    share = {reading: sum(item.radials for item in items if item.kind.startswith("radial ") and
+                          item.reading == reading) for reading in ("default", "--xml")}
+    holding = sorted(set(item.path for item in items if item.kind.startswith("radial ") and item.radials))
+    borrowed = 0
+    for path in holding:
+        with open(path, "rb") as f:
+            borrowed += borrowing(reference.drawing(f.read()).data)
+    print("--radial: %d radial gradients exported (default reading %d, --xml %d), %d compared with their drawings "
+          "(%d, %d); under /usr/share %d drawings hold radial gradients with stops of their own: %d exported in "
+          "the default reading, %d with --xml; %d gradients there without children borrow a radial one's stops "
+          "through xlink:href, which neither reading follows: no file for them"
+          % (sum(radials.values()), radials["default"], radials["--xml"],
+             stats.get("compared radial default", 0) + stats.get("compared radial --xml", 0),
+             stats.get("compared radial default", 0), stats.get("compared radial --xml", 0), len(holding),
+             share["default"], share["--xml"], borrowed))
+    print("--gimp: %(drawings)d drawings in %(runs)d runs wrote %(files)d files for %(gradients)d gradients into "
+          "GIMP/2.10/gradients/ (%(subfolders)d subfolders, %(sharing)d drawings sharing one by name), nothing into "
+          "GIMP/2.8; GIMP 2.10 headless in that XDG_CONFIG_HOME lists %(listed)d of them with the drawing's colours "
+          "(%(compared)d gradients compared; %(others)d of GIMP's own besides); %(rewritten)d files of a name "
+          "loaded before GIMP renamed NAME #N, and saved so at its exit" % option)
+
+
+# --- --gimp: the files where GIMP 2.10 finds them ---
+
+# The profiles of the made-up tree: the program must take the newest, 2.10,
+# which GIMP 2.10 itself uses.
+OLDER_PROFILE, PROFILE = "2.8", "2.10"
+LISTING_START = SEPARATOR + b"PL: Wykryto"
+
+
+def drawing_stem(path):
+    """The drawing's file name without its extension."""
+    name = os.path.basename(path)
+    dot = name.rfind(".")
+    return name[:dot] if dot > 0 else name
+
+
+def profile_drawings(folder, compressed_paths, radial_paths):
+    """The program's runs with --gimp, each [Drawing] of the same options: the
+    example, then a drawing of the same file name in another folder whose ids
+    repeat the example's, and the compressed drawings; the generated drawing
+    of both kinds with --radial; with --xml --radial the radial ones (GIMP's
+    icons repeat file names across sizes)."""
+    other = os.path.join(folder, "other", "sunset.svg")
+    os.makedirs(os.path.dirname(other))
+    with open(other, "wb") as f:
+        f.write(drawings.drawing([
+            (b"sunset", [drawings.hex_stop(b"102030", b"1", b"0"), drawings.hex_stop(b"ffcc00", b"0.5", b"1")]),
+            (b"t10g-other", [drawings.svg_stop((b"stop-color", b"plum"), (b"offset", b"0.3"))])]))
+    both = os.path.join(folder, "radial-both.svg")
+    with open(both, "wb") as f:
+        f.write(dict((case[0], case[1]) for case in drawings.radial_generated())["radial-both.svg"])
+    first = [Drawing("examples/sunset.svg", os.path.join(EXAMPLES, "sunset.svg"), "gimp", True),
+             Drawing("other/sunset.svg", other, "gimp", True)]
+    first += [Drawing(os.path.relpath(path, SHARE_ROOT), path, "gimp", True) for path in compressed_paths]
+    groups = [first, [Drawing("radial-both.svg", both, "gimp", True, radial=True)],
+              [Drawing(os.path.relpath(path, SHARE_ROOT), path, "gimp", True, xml=True, radial=True)
+               for path in radial_paths]]
+    return [group for group in groups if group]
+
+
+def tree_files(folder):
+    """Every file under the folder: relative path -> bytes."""
+    found = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, folder)] = f.read()
+    return found
+
+
+def run_with_gimp_option(program, run_folder, env, group, gradients, written, check):
+    """One run of the program with --gimp on the group's drawings: its report
+    as every run's, no error, and each drawing's created messages naming
+    files in gradients/<drawing's name>/ with its gradients; gives those
+    files (in written, by path) the gradients that their messages name."""
+    options = ["--gimp"] + (["--xml"] if group[0].xml else []) + (["--radial"] if group[0].radial else [])
+    shown = " ".join(options + [item.label for item in group])
+    try:
+        result = run_captured([os.path.join(run_folder, "tintaro")] + options + [item.path for item in group],
+                              run_folder, executable=program, env=env)
+    except subprocess.TimeoutExpired:
+        check.fail("tintaro %s: the program did not finish within %d s" % (shown, TIMEOUT))
+        return
+    try:
+        check_run_report(result.stdout, result.stderr, result.returncode)
+    except AssertionError as error:
+        check.fail("tintaro %s: the run's report does not hold together: %s" % (shown, error))
+    chunks = result.stdout.split(LISTING_START)[1:]
+    warnings = [line for line in result.stderr.splitlines() if not re.fullmatch(
+        rb"tintaro: .*: warning: a gradient without an id is skipped", line)]
+    if result.returncode != 0 or warnings or len(chunks) != len(group):
+        check.fail("tintaro %s: exit status %d, %d listings for %d drawings, standard error %r"
+                   % (shown, result.returncode, len(chunks), len(group), result.stderr[:400]))
+        return
+    for item, chunk in zip(group, chunks):
+        with open(item.path, "rb") as f:
+            listed = [gradient for gradient in listed_gradients(item, reference.drawing(f.read()))
+                      if gradient[0] is not None]
+        folder = os.path.join(gradients, drawing_stem(item.path))
+        messages = created_messages(chunk)
+        if len(messages) != len(listed):
+            check.fail("tintaro %s: %d created message(s) for %s, whose gradients with an id are %d"
+                       % (shown, len(messages), item.label, len(listed)))
+            continue
+        for number, (message, gradient) in enumerate(zip(messages, listed)):
+            name = created_file(message, gradient[0])
+            path = os.path.join(folder, os.fsdecode(name or b""))
+            if name is None or not os.path.isfile(path):
+                check.fail("tintaro %s: created message %d of %s (%r) names no file in %s"
+                           % (shown, number + 1, item.label, message, os.path.relpath(folder, WORK[0])))
+                continue
+            if path not in written:
+                with open(path, "rb") as f:
+                    written[path] = GGRFile(item, path, f.read())
+            f = written[path]
+            if f.name_bytes != name_line(gradient[0]):
+                check.fail("tintaro %s: created message %d names %s for the gradient %r"
+                           % (shown, number + 1, f.where(), gradient[0]))
+                continue
+            f.gradients.append((number + 1, reference.Painted(gradient[1]), gradient.name))
+
+
+def match_listed(named, entries, samples, check):
+    """Each file of a name against the gradients GIMP lists under that name
+    (or renamed "NAME #N"): one of them, not taken by another file, with its
+    segments and its samples within 1/255 of the colours of every gradient
+    whose message names the file. Gives the files listed and the gradients
+    compared."""
+    free, listed, compared = list(entries), 0, 0
+    for f in named:
+        failure = "GIMP lists %d gradient(s) of that name, for %d files" % (len(entries), len(named))
+        for entry in free:
+            if entry["segments"] != f.count or entry["samples"] is None or len(entry["samples"]) != 4 * samples:
+                failure = "GIMP has %d segments, the file %s" % (entry["segments"], f.count)
+                continue
+            answers = [compare_samples(painted, entry["samples"], samples) for _, painted, _ in f.gradients]
+            failures = [answer["failure"] for answer in answers if answer["failure"]]
+            if not failures:
+                free.remove(entry)
+                listed += 1
+                compared += len(answers)
+                break
+            failure = failures[0]
+        else:
+            check.fail("--gimp: %s is not listed by GIMP with the drawing's colours: %s" % (f.where(), failure))
+    return listed, compared
+
+
+def check_gimp_option(program, work, number, compressed_paths, radial_paths, samples, check):
+    """--gimp with a made-up profile tree: XDG_CONFIG_HOME in the work
+    folder, with the profiles GIMP/2.8 and GIMP/2.10, and gradients/ in
+    neither 2.10 nor the drawings' subfolders. The program's runs must write
+    every file into GIMP/2.10/gradients/<drawing's name>/ and nowhere else;
+    then GIMP 2.10 runs in that world, GIMP2_DIRECTORY unset and its gradient
+    path its default (its profile's gradients/ and GIMP's own), and after
+    (gimp-gradients-refresh) must list each file's gradient, as loaded from
+    there, with the drawing's colours. The compressed drawings and the radial
+    ones are those under /usr/share that gave files. Gives the figures for
+    the summary."""
+    root = os.path.join(work, "gimp-option")
+    folders = throwaway_world(root, ("run", "drawings"))
+    profiles = os.path.join(folders["config"], "GIMP")
+    os.makedirs(os.path.join(profiles, OLDER_PROFILE, "gradients"))
+    os.makedirs(os.path.join(profiles, PROFILE))
+    gradients = os.path.join(profiles, PROFILE, "gradients")
+    groups = profile_drawings(folders["drawings"], compressed_paths, radial_paths)
+    env = dict(os.environ, HOME=folders["home"], XDG_CONFIG_HOME=folders["config"])
+    written = {}
+    for group in groups:
+        run_with_gimp_option(program, folders["run"], env, group, gradients, written, check)
+    files = sorted(written.values(), key=lambda f: f.path)
+    left = tree_files(folders["config"])
+    for path in sorted(set(os.path.join(folders["config"], name) for name in left) - set(written)):
+        check.fail("--gimp: the program left %s, which no created message names"
+                   % os.path.relpath(path, WORK[0]))
+    for name in sorted(files_in(folders["run"])):
+        check.fail("--gimp: the program left %s in the folder it ran in" % name)
+    script = SCRIPT % {"sample": "#t", "result": os.path.join(root, "result.txt"), "samples": samples}
+    env, settings = world_settings(folders)
+    run = {"number": number, "root": root, "items": [], "copies": [], "env": env,
+           "command": gimp_command(root, settings, script), "result": os.path.join(root, "result.txt"),
+           "gradients": gradients}
+    do_runs([run], check)
+    refused = scan_console(run, files, check)
+    loaded = read_result(run, check) or []
+    by_name = {}
+    for entry in loaded:
+        renamed = re.fullmatch(r"(.*) #[0-9]+", entry["name"], re.S)
+        by_name.setdefault(renamed.group(1) if renamed else entry["name"], []).append(entry)
+    named = {}
+    for f in files:
+        if f not in refused:
+            named.setdefault(f.name, []).append(f)
+    matched = [match_listed(group, by_name.get(name, []), samples, check) for name, group in named.items()]
+    # The profile's gradients/ is GIMP's writable folder: a gradient it
+    # renamed, as it does the second of a name, is saved under that name.
+    rewritten = 0
+    for path, data in tree_files(folders["config"]).items():
+        f = written.get(os.path.join(folders["config"], path))
+        if f is None or f.data == data:
+            continue
+        renamed = re.fullmatch(rb"(.*) #[0-9]+", GGRFile(f.drawing, f.path, data).name_bytes or b"", re.S)
+        if renamed and renamed.group(1) == f.name_bytes:
+            rewritten += 1
+        else:
+            check.fail("--gimp: GIMP changed %s, not only its name: %r" % (f.where(), data[:200]))
+    if set(tree_files(os.path.join(profiles, OLDER_PROFILE))):
+        check.fail("--gimp: the older profile %s holds files after the runs" % OLDER_PROFILE)
+    if set(os.listdir(os.path.join(profiles, PROFILE))) <= {"gradients"}:
+        check.fail("--gimp: GIMP wrote nothing into the profile %s: it did not use it" % PROFILE)
+    drawn = [item for group in groups for item in group]
+    return {"drawings": len(drawn), "runs": len(groups), "files": len(files),
+            "subfolders": len(set(os.path.dirname(f.path) for f in files)),
+            "sharing": len(drawn) - len(set(drawing_stem(item.path) for item in drawn)),
+            "gradients": sum(len(f.gradients) for f in files), "listed": sum(pair[0] for pair in matched),
+            "compared": sum(pair[1] for pair in matched), "others": len(loaded) - sum(pair[0] for pair in matched),
+            "rewritten": rewritten}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--program", required=True, help="the built tintaro")
@@ -774,7 +1156,8 @@ def main():
         raise SystemExit("%s is not installed (Debian: apt-get install gimp)" % GIMP)
     if args.work:
         os.makedirs(args.work, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="tintaro-gimp-", dir=args.work)
+    # Absolute: the program runs in folders of its own.
+    work = tempfile.mkdtemp(prefix="tintaro-gimp-", dir=os.path.abspath(args.work) if args.work else None)
     WORK[0] = work
     check = Check()
     started = time.monotonic()
@@ -798,6 +1181,10 @@ def main():
         do_runs(sample_runs, check)
         gimp_done = time.monotonic()
         check_samples(sample_runs, args.samples, stats, check)
+        compressed_paths = [item.path for item in items if item.kind == "svgz" and item.files]
+        radial_paths = [item.path for item in items if item.kind == "radial --radial --xml" and item.radials]
+        option = check_gimp_option(program, work, len(runs) + len(sample_runs), compressed_paths, radial_paths,
+                                   args.samples, check)
         finished = time.monotonic()
 
         kinds = {}
@@ -815,9 +1202,10 @@ def main():
         sampled = ", ".join("%s %d" % (kind, stats["compared " + kind])
                             for kind in kinds if "compared " + kind in stats)
         readings = {}
-        for kind in kinds:
-            reading = "--xml" if kind.endswith(" --xml") else "default"
-            readings[reading] = readings.get(reading, 0) + stats.get("compared " + kind, 0)
+        for item in items:
+            readings.setdefault(item.reading, set()).add(item.kind)
+        readings = {reading: sum(stats.get("compared " + kind, 0) for kind in used)
+                    for reading, used in readings.items()}
         sampled += "; by reading: " + ", ".join("%s %d" % pair for pair in readings.items())
         refused = sum(1 for item in items if item.xml and NOT_WELL_FORMED in item.console)
         copies = sum(len(run["copies"]) for run in sample_runs)
@@ -827,6 +1215,7 @@ def main():
               % (stats["loaded"], files, len(runs), longest(runs), stats["compared"], sampled, copies,
                  len(sample_runs), longest(sample_runs), args.samples, stats["samples"], stats["largest"]))
         print("--xml: %d drawings not well-formed (ERROR nr. 5), as the reference has it" % refused)
+        print_input_summary(items, stats, option)
         failed = collections.Counter(item.failed for item in items if item.failed)
         hinted = collections.Counter(item.failed for item in items if item.hint)
         errors = "; ".join("ERROR nr. %d in %d drawings (%d with the --xml hint)" % (n, failed[n], hinted[n])

@@ -1,17 +1,23 @@
 """What a drawing's gradients paint, computed from the SVG file alone: an
 independent reference for the colours GIMP samples from the program's files.
 
-It reads the drawing in either of the program's readings. The line reading,
-gradients(), as the README documents it: one element or attribute per line
-inside the definitions block. The XML reading of --xml, xml_gradients(): the
-file parsed by expat (without its namespace mode: namespaces are followed from
-the xmlns attributes here, and an undeclared prefix is no error), every
-linearGradient of the SVG namespace anywhere in the document with a child
-element, in the order of the start tags; its child elements, whatever their
-name or namespace, are its children, their attributes the records (as written,
-in order, then any the internal DTD gives a default); a file that is not
-well-formed, or in an encoding expat itself does not know, gives nothing. Both
-give the children to the same stop rules.
+A file whose first two bytes are 1F 8B, whatever its name, is a gzip stream
+(.svgz): the drawing is what Python's gzip module decompresses from it;
+drawing() tells that apart. It reads the drawing in either of the program's
+readings. The line reading, gradients(), as the README documents it: one
+element or attribute per line inside the definitions block. The XML reading
+of --xml, xml_gradients(): the file parsed by expat (without its namespace
+mode: namespaces are followed from the xmlns attributes here, and an
+undeclared prefix is no error), every linearGradient of the SVG namespace
+anywhere in the document with a child element, in the order of the start
+tags; its child elements, whatever their name or namespace, are its children,
+their attributes the records (as written, in order, then any the internal DTD
+gives a default); a file that is not well-formed, or in an encoding expat
+itself does not know, gives nothing. Both give the children to the same stop
+rules. With radial (--radial), radialGradient elements count exactly as
+linearGradient ones do, in the same order among them. Neither reading follows
+xlink:href: a gradient without children of its own is not listed, whatever
+it refers to.
 
 A stop element with exactly three attributes, style and offset among them,
 keeps one of the two old notations when its style holds "rgb(" or has the
@@ -41,9 +47,11 @@ It knows nothing of segments or of the GGR format.
 """
 
 import bisect
+import gzip
 import math
 import re
 import xml.parsers.expat
+import zlib
 
 INT32_MIN, INT32_MAX = -(1 << 31), (1 << 31) - 1
 _BLANKS = b" \t\n\v\f\r"
@@ -74,6 +82,68 @@ class Stop:
 
 
 # --- Reading the drawing ---
+
+GZIP_MAGIC = b"\x1f\x8b"
+
+
+class Drawing:
+    """What a file holds: its bytes, or the drawing decompressed from them.
+    A damaged or cut stream gives what comes out before the damage, and
+    damaged is true."""
+
+    def __init__(self, data, compressed=False, damaged=False):
+        self.data, self.compressed, self.damaged = data, compressed, damaged
+
+
+def drawing(data):
+    """The drawing a file's bytes hold."""
+    if not data.startswith(GZIP_MAGIC):
+        return Drawing(data)
+    try:
+        return Drawing(gzip.decompress(data), compressed=True)
+    except (EOFError, OSError, zlib.error):
+        return Drawing(_inflated_before_damage(data), compressed=True, damaged=True)
+
+
+def _inflated_before_damage(data):
+    """The bytes a damaged gzip stream gives before its fault, member after
+    member, fed a byte at a time so that no output is lost with the fault."""
+    out, pending = [], data
+    while pending:
+        inflater = zlib.decompressobj(wbits=31)
+        fed = 0
+        try:
+            while fed < len(pending) and not inflater.eof:
+                out.append(inflater.decompress(pending[fed:fed + 1]))
+                fed += 1
+        except zlib.error:
+            break
+        if not inflater.eof:
+            break
+        pending = inflater.unused_data + pending[fed:]
+    return b"".join(out)
+
+
+def gradient_names(radial):
+    """The element names of the gradients the program keeps."""
+    return (b"linearGradient", b"radialGradient") if radial else (b"linearGradient",)
+
+
+class Listed(tuple):
+    """A listed gradient: (id or None, [Stop, ...]), and its element name."""
+
+    def __new__(cls, gradient_id, stops, name):
+        listed = super().__new__(cls, (gradient_id, stops))
+        listed.name = name
+        return listed
+
+
+def defs_complete(data):
+    """Whether the bytes hold the definitions block through its "</defs>"
+    line and that line's end: a reading of the lines needs nothing after."""
+    lines = defs_lines(data[:data.rfind(b"\n") + 1])
+    return bool(lines) and lines[-1] == b"</defs>"
+
 
 def defs_lines(data):
     """The lines from "<defs" through "</defs>", each without one trailing CR
@@ -133,20 +203,21 @@ def element_tree(lines):
     return build(0)[0]
 
 
-def gradients(data):
+def gradients(data, radial=False):
     """The gradients the program lists, as [(id or None, [Stop, ...]), ...] in
-    document order: the linear gradients with children directly in the
-    definitions block. It writes a file for each that has an id, whether or
-    not an earlier one has the same id."""
+    document order (each a Listed): the linear gradients (and with radial the
+    radial ones) with children directly in the definitions block. It writes a
+    file for each that has an id, whether or not an earlier one has the same
+    id."""
     lines = defs_lines(data)
     if not lines:
         return []
-    return _listed([g for g in element_tree(lines).childs if g.name == b"linearGradient"])
+    names = gradient_names(radial)
+    return _listed([g for g in element_tree(lines).childs if g.name in names])
 
 
 def _listed(gradients):
-    """[(id or None, [Stop, ...]), ...] of the gradients, in document order,
-    that have children."""
+    """[Listed, ...] of the gradients, in document order, that have children."""
     result = []
     for gradient in gradients:
         if not gradient.childs:
@@ -154,7 +225,7 @@ def _listed(gradients):
         stops = []
         for child in gradient.childs:
             stops.append(decode_stop(child, stops[-1] if stops else Stop()))
-        result.append((gradient.first(b"id"), stops))
+        result.append(Listed(gradient.first(b"id"), stops, gradient.name))
     return result
 
 
@@ -165,10 +236,11 @@ SVG_NAMESPACE = "http://www.w3.org/2000/svg"
 EXPAT_ENCODINGS = {"utf-8", "utf-16", "utf-16be", "utf-16le", "iso-8859-1", "us-ascii"}
 
 
-def xml_gradients(data):
+def xml_gradients(data, radial=False):
     """The gradients the program lists with --xml, as gradients() gives
     them; None when the file is not well-formed XML (the program writes
     nothing for it). Names, ids and values are given as UTF-8."""
+    names = [name.decode() for name in gradient_names(radial)]
     parser = xml.parsers.expat.ParserCreate()
     parser.ordered_attributes = True
     # The attributes as XML has them: those written, in order, then those the
@@ -204,7 +276,7 @@ def xml_gradients(data):
         element.values = [(n.encode("utf-8"), v.encode("utf-8")) for n, v in pairs]
         if parents and parents[-1][1]:
             parents[-1][0].childs.append(element)
-        svg = in_svg and local == "linearGradient"
+        svg = in_svg and local in names
         if svg:
             gradients.append(element)
         parents.append((element, svg))

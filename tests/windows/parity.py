@@ -16,12 +16,18 @@ UTF-16, Latin-1 or US-ASCII, a byte-order mark), some of them not well-formed
 in both modes. Batches of its own go beside them: drawings with the same ids
 into one folder (other colours, the same bytes, ids that differ in case),
 every numbered error and several in one run, and the option forms, usage
-errors among them. Fails on any difference in the
-console text or standard error (CR removed; the files that cannot be written
-compared by file name), in the exit status, in the set of file names, in a
-file's bytes (CR removed), when a Windows line end is not CR LF, when a run's
-report does not hold together (check_run_report), and when a read-only file
-was changed or is read-only no more.
+errors among them. So do the inputs users have: wildcards (given to the
+Windows build as they are, directly and through cmd /c, and to the Linux
+build as a shell expands them), folders, compressed drawings (whole, with a
+name in the header, in several members, damaged, cut short) in both
+readings, --radial, and --gimp over made-up profile trees in APPDATA and
+XDG_CONFIG_HOME; the paths the program joins compared with "/". Fails on any
+difference in the console text or standard error (CR removed; the files that
+cannot be written compared by file name), in the exit status, in the set of
+file names, in a file's bytes (CR removed), when a Windows line end is not CR
+LF, when a run's report does not hold together (check_run_report), and when
+a read-only file was changed or is read-only no more. A difference known and
+reported is shown, not counted.
 
     parity.py --wine WINE --exe tintaro.exe --posix tintaro [--work DIR]
 
@@ -31,7 +37,12 @@ go in parallel. WINE should turn address randomization off (setarch x86_64
 one run in 3,000.
 """
 import argparse
+import base64
+import collections
 import concurrent.futures
+import glob
+import gzip
+import io
 import os
 import random
 import re
@@ -40,11 +51,13 @@ import shutil
 import sys
 import tempfile
 import time
+import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))  # tintaro_testing, which all suites share
-from tintaro_testing import (ERROR_1, ERROR_4, ERROR_5, check_run_report, created, files_in, fixture,  # noqa: E402
-                             line_drawing, read_bytes, reported, run_captured)
+from tintaro_testing import (ERROR_1, ERROR_4, ERROR_5, ERROR_8, ERROR_9, ERROR_10, EXAMPLES,  # noqa: E402
+                             cannot_open, check_run_report, created, files_in, fixture, line_drawing, read_bytes,
+                             reported, run_captured)
 
 # ERROR nr. 4 with the file name tried, its folder part apart; the same on
 # standard error, where a line holds no separator after the file's.
@@ -575,11 +588,12 @@ def xml_drawing(rng, items, layout, fault=False):
 
 
 class Case:
-    def __init__(self, label, names, inputs, args=(), typed=None, blocked=(), expect=(), kept=None, folders=()):
+    def __init__(self, label, names, inputs, args=(), typed=None, blocked=(), expect=(), kept=None, folders=(),
+                 expand=False, via_cmd=False, gimp=None, joined_paths=False, known=None):
         self.label = label
         # The file names its ids may give (Names, or the names themselves).
         self.names = names if isinstance(names, set) else {name.decode("utf-8") for name in names.keys.values()}
-        self.inputs = inputs  # file name (str) -> bytes, in the current folder
+        self.inputs = inputs  # path (str, "/" between folders) -> bytes, in the current folder
         self.args = list(args)
         self.typed = typed
         self.blocked = list(blocked)  # folders in the program folder
@@ -587,6 +601,18 @@ class Case:
         self.expect = list(expect)  # texts the Linux console must hold
         self.kept = dict(kept or {})  # read-only files (name -> bytes) in the folder the run writes into
         self.xml = "--xml" in self.args
+        # The Linux build gets the arguments as a shell expands them; the
+        # Windows build gets them as they are, through cmd /c where via_cmd.
+        self.expand = expand
+        self.via_cmd = via_cmd or gimp is not None
+        # GIMP's profiles for --gimp: a tree of PROFILE_TREES in APPDATA
+        # (Windows) and XDG_CONFIG_HOME (Linux), or "unset": neither set.
+        self.gimp = gimp
+        # The program joins folder and file names with the platform's
+        # separator: Windows texts are compared with "/" for "\\".
+        self.joined_paths = joined_paths
+        # A difference known and reported: shown, not counted as a failure.
+        self.known = known
 
 
 # Read-only targets: the read-only attribute is looked up through the wide
@@ -746,7 +772,8 @@ def batch_cases():
         ("ids that differ in case", red_blue, ["upper.svg", "lower.svg"], {"A.ggr", "a-2.ggr"}, [],
          [created(b"a", b"a-2.ggr")]),
         ("error 1: no such file", errors, ["missing.svg"], set(), [], [b"tintaro: missing.svg: cannot open"]),
-        ("error 1: a folder", errors, ["sub"], set(), ["sub"], [b"tintaro: sub: cannot open"]),
+        ("error 9: a folder without drawings", errors, ["sub"], set(), ["sub"],
+         [reported("sub", b"no .svg or .svgz file in the folder")]),
         ("error 2", errors, ["no_defs.svg"], set(), [], [reported("no_defs.svg", no_block)]),
         ("error 2, --xml would read it", errors, ["one_line.svg"], set(), [],
          [b"; --xml reads 2 gradients from it\n"]),
@@ -783,6 +810,173 @@ def batch_cases():
     return out
 
 
+# ---------------------------------------------------------------- inputs
+
+
+def gz(data, name=""):
+    """The bytes as gzip writes them, without a time; with a file name in the header where given."""
+    out = io.BytesIO()
+    with gzip.GzipFile(filename=name, mode="wb", fileobj=out, mtime=0) as f:
+        f.write(data)
+    return out.getvalue()
+
+
+def gz_cut(data, at):
+    """A gzip stream of the data that ends, flushed but unfinished, after its first at bytes."""
+    compressor = zlib.compressobj(9, zlib.DEFLATED, 31)
+    return compressor.compress(data[:at]) + compressor.flush(zlib.Z_FULL_FLUSH)
+
+
+def padded(drawing, rng, size):
+    """The drawing with a comment of size random bytes (base64, 76 to a line)
+    after its first line: compressed, it still takes several reads."""
+    first, rest = drawing.split(b"\n", 1)
+    return first + b"\n<!--\n" + base64.encodebytes(rng.randbytes(size)) + b"-->\n" + rest
+
+
+def one_stop(element, gradient_id, colour):
+    return (b"<%s\nid=\"%s\">\n<stop\nstyle=\"stop-color:%s;stop-opacity:1\"\noffset=\"0\"\nid=\"s\" />\n</%s>\n"
+            % (element, gradient_id, colour, element))
+
+
+RADIAL_AND_LINEAR = (b"<defs\n>\n" + one_stop(b"radialGradient", b"glow", b"#ff0000")
+                     + one_stop(b"linearGradient", b"line", b"#00ff00")
+                     + b"<radialGradient\nid=\"borrows\"\nxlink:href=\"#glow\" />\n</defs>\n")
+RADIAL_ONLY = b"<defs\n>\n" + one_stop(b"radialGradient", b"halo", b"#0000ff") + b"</defs>\n"
+NO_GRADIENT_AT_ALL = b"<defs\n>\n<g\n/>\n</defs>\n"
+# Every id the drawings of these cases hold.
+INPUT_IDS = {"sunset", "sea", "fade", "band", "glow", "late", "line", "halo", "zolw", "zebra", "hidden", "dot", "a1",
+             "a2", "a10", "aż", "A3", "ab", "b", "D", "inner"}
+# GIMP's profiles: the newest is the highest version (2.10 above 2.9 and
+# 2.8), among names that are no version and a file named like one.
+PROFILE_TREES = {
+    "two versions": {"GIMP/2.8/gradients/old.ggr": b"kept as it is", "GIMP/2.9/": None,
+                     "GIMP/2.10/": None, "GIMP/3.0": b"a file", "GIMP/notes/": None, "GIMP/2.x/": None},
+    "none": {"GIMP/notes/": None, "GIMP/3.0": b"a file"},
+    "no GIMP folder": {"Other/2.10/": None},
+}
+
+
+def input_cases(rng):
+    """The inputs users have, in both builds: wildcards (Windows expands
+    them, the Linux build gets them as a shell expands them), folders,
+    compressed drawings in both readings, --radial and --gimp."""
+    sunset = read_bytes(os.path.join(EXAMPLES, "sunset.svg"))
+    fade_band = read_bytes(fixture("fade_band.svg"))
+    gradients = read_bytes(fixture("gradients.svg"))
+    block_end = sunset.index(b"</defs>")
+    whole = gz(sunset)
+    compressed = {
+        "sunset.svgz": whole,
+        "named.svgz": gz(sunset, "sunset.svg"),
+        "members.svgz": gz(sunset[:200]) + gz(sunset[200:block_end - 100]) + gz(sunset[block_end - 100:]),
+        "packed.svg": gz(fade_band),  # the bytes tell, not the name
+        "plain.svgz": fade_band,
+        "bad-check.svgz": whole[:-8] + bytes([whole[-8] ^ 1]) + whole[-7:],
+        "cut-inside.svgz": gz_cut(sunset, sunset.index(b"id=\"sea\"")),
+        "cut-after.svgz": gz_cut(sunset, block_end + 8),
+        "large.svgz": gz(padded(sunset, rng, 3 << 19)),
+        "gradients.svgz": gz(gradients, "gradients.svg"),
+        "radial.svgz": gz(RADIAL_AND_LINEAR),
+        "fade_band.svg": fade_band,
+    }
+    assert len(compressed["large.svgz"]) > 4 * 256 * 1024
+    damaged = ERROR_8
+    wild = {name: line_drawing([name.rsplit(".", 1)[0].lstrip(".").encode()]) for name in
+            ["a1.svg", "a2.svg", "a10.svg", "aż.svg", "A3.svg", "b.svg", "D.SVG", ".dot.svg", ".hidden.svg"]}
+    wild.update({"ab.svgz": gz(line_drawing([b"ab"])), "notes.txt": b"not a drawing\n",
+                 "sub/inner.svg": line_drawing([b"inner"])})
+    folder = {
+        "drawings/b.svg": fade_band,
+        "drawings/A.SVGZ": gz(RADIAL_AND_LINEAR),
+        "drawings/żółw.svg": line_drawing([b"zolw"]),
+        "drawings/Zebra.svg": line_drawing([b"zebra"]),
+        "drawings/.hidden.svg": line_drawing([b"hidden"]),
+        "drawings/.svg": line_drawing([b"dot"]),  # no name before the ending
+        "drawings/packed.svg": gz(sunset, "sunset.svg"),
+        "drawings/notes.txt": b"not a drawing\n",
+        "drawings/old.svg.bak": line_drawing([b"late"]),
+        "drawings/sub/inner.svg": line_drawing([b"inner"]),  # not entered
+        "drawings/folder.svg/inner.svg": line_drawing([b"inner"]),
+        "nodrawings/readme.txt": b"",
+        "fade_band.svg": fade_band,
+    }
+    radial = {"both.svg": RADIAL_AND_LINEAR, "only.svg": RADIAL_ONLY, "gradients.svg": gradients,
+              "none.svg": NO_GRADIENT_AT_ALL, "radial.svgz": gz(RADIAL_AND_LINEAR)}
+    gimp = {"sunset.svg": sunset, "sunset.svgz": gz(sunset), "żółw.svg": line_drawing([b"zolw"]),
+            "a.b.svg": fade_band, "drawings/inner.svg": line_drawing([b"inner"])}
+    matched_folder = {"dir.svg/inner.svg": line_drawing([b"inner"]), "b.svg": line_drawing([b"b"])}
+    no_folder = reported("nodrawings", b"no .svg or .svgz file in the folder")
+    # (label, inputs, arguments, typed, options of Case, texts the Linux build must give)
+    cases = [
+        ("wildcards: *.svg", wild, ["*.svg"], None, {}, [created(b"a1"), created(b"a10"), created(b"a\xc5\xbc")]),
+        ("wildcards: a?.svg, one character of any length", wild, ["a?.svg"], None, {}, [created(b"a\xc5\xbc")]),
+        ("wildcards: *.svg through cmd /c", wild, ["*.svg"], None, {"via_cmd": True}, [created(b"a1")]),
+        ("wildcards: a?.svg and b* through cmd /c", wild, ["a?.svg", "b*"], None, {"via_cmd": True}, []),
+        ("wildcards: no match", wild, ["*.nothing", "a?.svg"], None, {}, [cannot_open(b"*.nothing")]),
+        ("wildcards: no match through cmd /c", wild, ["x?.svg"], None, {"via_cmd": True}, [cannot_open(b"x?.svg")]),
+        ("wildcards: case as written", wild, ["*.SVG", "A*"], None, {}, [created(b"D"), created(b"A3")]),
+        ("wildcards: hidden files for .* only", wild, [".*", "?dot*"], None, {}, [created(b"hidden")]),
+        ("wildcards: in a subfolder, with --radial and -o", wild, ["-o", "out", "--radial", "sub/*.sv?", "*.svgz"],
+         None, {"folders": ["out"]}, [created(b"inner"), created(b"ab")]),
+        ("folders: drawings in byte order, no subfolder", folder, ["drawings"], None, {}, [created(b"zolw")]),
+        ("folders: a separator last, --xml", folder, ["--xml", "drawings/"], None, {}, [created(b"sunset")]),
+        ("folders: --radial", folder, ["--radial", "drawings"], None, {}, [created(b"glow")]),
+        ("folders: empty, no drawings, then drawings", folder, ["empty", "nodrawings", "drawings", "fade_band.svg"],
+         None, {"folders": ["empty"]}, [ERROR_9 + b"empty", no_folder]),
+        ("folders: typed", folder, [], b"drawings\n", {}, [created(b"hidden")]),
+        ("folders: typed, no drawings", folder, [], b"nodrawings\n", {}, [no_folder]),
+        ("compressed: whole, named, members, by the bytes", compressed,
+         ["sunset.svgz", "named.svgz", "members.svgz", "packed.svg", "plain.svgz", "large.svgz"], None, {},
+         [created(b"sunset") + created(b"sea")]),
+        ("compressed: whole, named, members, by the bytes, --xml", compressed,
+         ["--xml", "sunset.svgz", "named.svgz", "members.svgz", "packed.svg", "plain.svgz", "large.svgz"], None,
+         {}, [created(b"band")]),
+        ("compressed: a damaged check", compressed, ["bad-check.svgz", "fade_band.svg"], None, {}, []),
+        ("compressed: a damaged check, --xml", compressed, ["--xml", "bad-check.svgz", "fade_band.svg"], None, {},
+         [damaged + b"bad-check.svgz", b"damaged compressed file: incorrect data check\n"]),
+        ("compressed: cut inside the block", compressed, ["cut-inside.svgz", "fade_band.svg"], None, {},
+         [damaged + b"cut-inside.svgz", b"damaged compressed file: it ends too early\n"]),
+        ("compressed: cut inside the block, --xml", compressed, ["cut-inside.svgz", "--xml"], None, {},
+         [damaged + b"cut-inside.svgz"]),
+        ("compressed: cut after the block", compressed, ["cut-after.svgz"], None, {}, [created(b"sea")]),
+        ("compressed: cut after the block, --xml", compressed, ["cut-after.svgz", "--xml"], None, {},
+         [damaged + b"cut-after.svgz"]),
+        ("compressed: typed", compressed, [], b"named.svgz\n", {}, [created(b"sea")]),
+        ("compressed: --radial, both readings", compressed, ["--radial", "gradients.svgz", "radial.svgz"], None, {},
+         [created(b"glow"), created(b"line")]),
+        ("compressed: --radial --xml", compressed, ["--radial", "--xml", "gradients.svgz", "radial.svgz"], None,
+         {}, [created(b"late")]),
+        ("--radial: both kinds, radials only, neither", radial, ["--radial", "both.svg", "only.svg", "none.svg"],
+         None, {}, [created(b"halo"), b"no linear or radial gradient with stops\n"]),
+        ("--radial: --xml", radial, ["--xml", "--radial", "both.svg", "only.svg", "gradients.svg"], None, {},
+         [created(b"glow")]),
+        ("--radial: without it, linear only", radial, ["both.svg", "only.svg", "gradients.svg"], None, {},
+         [b"no linear gradient with stops\n"]),
+        ("--gimp: the newest of two versions", gimp, ["--gimp", "sunset.svg", "sunset.svgz", "żółw.svg", "a.b.svg",
+                                                      "drawings"], None, {"gimp": "two versions"}, []),
+        ("--gimp: wildcards and --radial", gimp, ["--radial", "*.svg", "--gimp"], None, {"gimp": "two versions"}, []),
+        ("--gimp: typed", gimp, ["--gimp"], b"sunset.svgz\n", {"gimp": "two versions"}, [created(b"sunset")]),
+        ("--gimp: no profile", gimp, ["--gimp", "sunset.svg"], None, {"gimp": "none"},
+         [ERROR_10 + b"<appdata>/GIMP", reported("<appdata>/GIMP", b"no GIMP profile in the folder")[:-1]]),
+        ("--gimp: no GIMP folder", gimp, ["sunset.svg", "--gimp"], None, {"gimp": "no GIMP folder"}, [ERROR_10]),
+        ("--gimp: neither APPDATA nor HOME", gimp, ["--gimp", "sunset.svg"], None, {"gimp": "unset"},
+         [reported("", b"no GIMP profile in the folder")[:-1]]),
+        ("--gimp: with --output", gimp, ["--gimp", "-o", "drawings", "sunset.svg"], None, {"gimp": "two versions"},
+         [b"options '--gimp' and '--output' exclude each other" + USAGE]),
+        # A shell gives a folder a pattern matches as an argument, which
+        # converts its drawings; the Windows build tries to open it as a file.
+        ("wildcards: a folder among the matches", matched_folder, ["*.svg"], None,
+         {"known": "a folder a wildcard matches is opened as a file on Windows (ERROR nr. 1)"}, [created(b"inner")]),
+        # No shell expands a typed path on Linux.
+        ("wildcards: typed", wild, [], b"a?.svg\n",
+         {"known": "a typed pattern is expanded on Windows only"}, [cannot_open(b"a?.svg")]),
+    ]
+    names = {gradient_id + ".ggr" for gradient_id in INPUT_IDS | {"old"}}
+    return [Case(label, names, inputs, args, typed, expect=expect, joined_paths=True,
+                 expand=typed is None, **options) for label, inputs, args, typed, options, expect in cases]
+
+
 def prepare(folder, program, case):
     program_dir = folder / "program"
     work_dir = folder / "work"
@@ -794,6 +988,7 @@ def prepare(folder, program, case):
     except OSError:
         shutil.copy2(program, target)
     for name, data in case.inputs.items():
+        (work_dir / name).parent.mkdir(parents=True, exist_ok=True)
         (work_dir / name).write_bytes(data)
     for name in case.blocked:
         (program_dir / name).mkdir()
@@ -804,13 +999,82 @@ def prepare(folder, program, case):
         kept = (work_dir if case.typed is not None else program_dir) / name
         kept.write_bytes(data)
         kept.chmod(0o444)  # the read-only attribute under Wine
-    return target, program_dir, work_dir
+    profiles = folder / "appdata"
+    if case.gimp:
+        profiles.mkdir()
+    for name, data in PROFILE_TREES.get(case.gimp, {}).items():
+        path = profiles / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        if data is None:
+            path.mkdir(exist_ok=True)
+        else:
+            path.write_bytes(data)
+    return target, program_dir, work_dir, profiles
+
+
+def windows_path(path):
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def shell_expanded(args, work_dir):
+    """The arguments as a POSIX shell in the C locale passes them: a pattern
+    (holding * or ?) replaced by the names it matches, in byte order, hidden
+    ones only for a pattern that starts with a dot; one that matches nothing
+    as it is."""
+    expanded = []
+    for arg in args:
+        matches = glob.glob(arg, root_dir=work_dir) if "*" in arg or "?" in arg else []
+        expanded += sorted(matches, key=os.fsencode) or [arg]
+    return expanded
+
+
+def run_command(wine, target, work_dir, profiles, case):
+    """The command and environment of one run. Windows (wine given): the
+    arguments as they are, through cmd /c where the case asks, which alone
+    can set APPDATA (Wine sets its own for a program it starts). Linux: the
+    arguments as a shell expands them, the profiles in XDG_CONFIG_HOME."""
+    if wine and not case.via_cmd:
+        return wine + [str(target)] + case.args, None
+    if wine:
+        settings = []
+        if case.gimp:
+            appdata = "" if case.gimp == "unset" else windows_path(profiles)
+            if " " in appdata:
+                raise RuntimeError("cmd's set takes no blank in the value: %r" % appdata)
+            settings = ["set", "APPDATA=%s&&" % appdata]
+        return wine + ["cmd", "/c"] + settings + [windows_path(target)] + case.args, None
+    env = None
+    if case.gimp:
+        env = dict(os.environ)
+        env.pop("XDG_CONFIG_HOME", None)
+        if case.gimp == "unset":
+            env.pop("HOME", None)
+        else:
+            env["XDG_CONFIG_HOME"] = str(profiles)
+    return [str(target)] + (shell_expanded(case.args, work_dir) if case.expand else case.args), env
+
+
+def comparable_paths(data, case, windows, profiles):
+    """The text with the profiles' folder as <appdata>, and, where the
+    program joins paths, "/" for Windows' separator."""
+    if case.gimp and case.gimp != "unset":
+        data = data.replace((windows_path(profiles) if windows else str(profiles)).encode(), b"<appdata>")
+    return data.replace(b"\\", b"/") if windows and case.joined_paths else data
+
+
+def tree_in(folder):
+    """Every file and folder under the folder: path (with "/") -> content, or "<dir>"."""
+    tree = {}
+    for path in sorted(Path(folder).rglob("*")):
+        tree[path.relative_to(folder).as_posix()] = "<dir>" if path.is_dir() else path.read_bytes()
+    return tree
 
 
 def outcome(root, label, program, prefix, case):
-    target, program_dir, work_dir = prepare(root / label, program, case)
+    target, program_dir, work_dir, profiles = prepare(root / label, program, case)
+    command, env = run_command(prefix, target, work_dir, profiles, case)
     started = time.monotonic()
-    result = run_captured(prefix + [str(target)] + case.args, work_dir, case.typed)
+    result = run_captured(command, work_dir, case.typed, env=env)
     seconds = time.monotonic() - started
     skip = {target.name} | set(case.blocked)
     kept_dir = work_dir if case.typed is not None else program_dir
@@ -820,10 +1084,11 @@ def outcome(root, label, program, prefix, case):
         "writable": sorted(name for name in case.kept
                            if (kept_dir / name).exists() and (kept_dir / name).stat().st_mode & 0o222),
         "code": result.returncode,
-        "stdout": result.stdout,
-        "stderr": result.stderr,
+        "stdout": comparable_paths(result.stdout, case, bool(prefix), profiles),
+        "stderr": comparable_paths(result.stderr, case, bool(prefix), profiles),
         "beside": files_in(program_dir, skip),
-        "current": files_in(work_dir, set(case.inputs) | set(case.folders)),
+        "current": files_in(work_dir, {name.split("/")[0] for name in case.inputs} | set(case.folders)),
+        "gimp": tree_in(profiles) if case.gimp else {},
         "seconds": seconds,
     }
 
@@ -872,6 +1137,7 @@ def differences(case, win, posix):
                      % (comparable_console(win["stdout"])[-600:], comparable_console(posix["stdout"])[-600:]))
     places = [("beside", win["beside"], posix["beside"]), ("current", win["current"], posix["current"])]
     places += [("in " + name, win["folders"][name], posix["folders"][name]) for name in case.folders]
+    places += [("in the GIMP profiles", win["gimp"], posix["gimp"])] if case.gimp else []
     for folder, win_files, posix_files in places:
         if set(win_files) != set(posix_files):
             found.append("%s, file names: only Windows %s, only Linux %s" % (
@@ -894,6 +1160,7 @@ def differences(case, win, posix):
         if text not in comparable_console(posix["stdout"]) and text not in posix["stderr"]:
             found.append("the Linux console and standard error lack %r" % text)
     written = set(posix["beside"]) | set(posix["current"]) | {n for files in posix["folders"].values() for n in files}
+    written |= {path.split("/")[-1] for path in posix["gimp"] if path.endswith(".ggr")}
     given = {name for name in written if name in case.names or TAKEN_FURTHER.sub(".ggr", name) in case.names}
     if written != given:
         found.append("file names the rules do not give: %s" % sorted(written - given))
@@ -929,6 +1196,8 @@ def main():
     cases += broken_cases(rng)
     batches = batch_cases()
     cases += batches
+    inputs = input_cases(random.Random(options.seed))
+    cases += inputs
 
     if options.work:
         shutil.rmtree(options.work, ignore_errors=True)
@@ -947,6 +1216,8 @@ def main():
         return case, win, posix
 
     failures = 0
+    input_failures = []
+    known = []  # (label, what is known, whether it still differs)
     wine_seconds = []
     xml_drawings = xml_faults = xml_files = 0
     kept_runs = sum(1 for case in cases if case.kept)
@@ -955,14 +1226,20 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
         for case, win, posix in pool.map(both, range(len(cases))):
             wine_seconds.append((win["seconds"], case.label))
-            if case.xml:
+            if case.xml and case not in inputs:
                 xml_drawings += len(case.inputs)
                 xml_faults += posix["stdout"].count(ERROR_5)
                 xml_files += len(posix["beside"]) + len(posix["current"])
             found = differences(case, win, posix)
-            if found:
+            if case.known:
+                known.append((case.label, case.known, bool(found)))
+            elif found:
                 failures += 1
-                print("DIFFERENT: %s (args %r, typed %r)" % (case.label, case.args, case.typed))
+                if case in inputs:
+                    input_failures.append(case.label)
+            if found:
+                heading = "KNOWN DIFFERENCE" if case.known else "DIFFERENT"
+                print("%s: %s (args %r, typed %r)" % (heading, case.label, case.args, case.typed))
                 for line in found:
                     print("  " + line)
     elapsed = time.monotonic() - started
@@ -973,6 +1250,14 @@ def main():
               sum(1 for case in cases if case.xml and case.typed is not None), xml_faults, xml_files))
     print("parity: %d read-only files in the way of %d runs, %d typed paths with a 0x1A, %d batches and option forms"
           % (kept_files, kept_runs, typed_1a, len(batches)))
+    kinds = collections.Counter(case.label.split(":")[0] for case in inputs)
+    print("parity, inputs: %d runs (%s; %d through cmd /c): %s" % (
+        len(inputs), ", ".join("%d %s" % (n, kind) for kind, n in sorted(kinds.items())),
+        sum(1 for case in inputs if case.via_cmd),
+        "%d differ" % len(input_failures) if input_failures else "all the same"))
+    for label, what, still in known:
+        print("parity, known difference %s: %s (%s)" % (
+            "still there" if still else "GONE, drop the case's mark", label, what))
     print("parity: %d drawings in %d argument-mode runs, %d interactive runs, seed %d: %s in %.1f s "
           "(%d jobs; Wine runs %.2f s median, %.2f s longest: %s)" % (
               drawings, line_runs, interactive, options.seed,

@@ -6,6 +6,7 @@ TINTARO_POSIX_BIN (the Linux build whose console texts must match); tests/
 on PYTHONPATH, for tintaro_testing.
 """
 import fcntl
+import gzip
 import os
 import pty
 import select
@@ -21,9 +22,9 @@ import time
 import unittest
 from pathlib import Path
 
-from tintaro_testing import (CREATED, ERROR_1, ERROR_2, ERROR_4, ERROR_7, EXAMPLES, GRADIENTS_FILES, GRADIENTS_RUN,
-                             LISTED_ID, STOP_COUNTS_FILES, TIMEOUT, cannot_open, check_run_report, fixture, files_in,
-                             line_drawing, read_bytes, reported, run_captured)
+from tintaro_testing import (CREATED, ERROR_1, ERROR_2, ERROR_4, ERROR_7, ERROR_8, ERROR_9, ERROR_10, EXAMPLES,
+                             GRADIENTS_FILES, GRADIENTS_RUN, LISTED_ID, STOP_COUNTS_FILES, TIMEOUT, cannot_open,
+                             check_run_report, fixture, files_in, line_drawing, read_bytes, reported, run_captured)
 
 WINE = shlex.split(os.environ["TINTARO_WINE"])
 EXE = Path(os.environ["TINTARO_EXE"])
@@ -88,6 +89,7 @@ class Layout:
         self.program = self.program_dir / program.name
         shutil.copy2(program, self.program)
         for name, data in inputs.items():
+            (self.work_dir / name).parent.mkdir(parents=True, exist_ok=True)
             (self.work_dir / name).write_bytes(data)
 
     def run(self, command_prefix, args, typed=None):
@@ -103,10 +105,15 @@ class WineTestCase(unittest.TestCase):
         self.addCleanup(shutil.rmtree, root)
         return Layout(root, program, inputs or {}, program_folder)
 
-    def run_exe(self, layout, args, typed=None, status=0, errors=b""):
+    def run_exe(self, layout, args, typed=None, status=0, errors=b"", before=None):
         """A run whose report holds together (both streams in CR LF lines),
-        with that exit status and that standard error (LF line ends)."""
-        result = layout.run(WINE, args, typed)
+        with that exit status and that standard error (LF line ends). With
+        before, through cmd /c after those commands (each ending in &&)."""
+        if before is None:
+            result = layout.run(WINE, args, typed)
+        else:
+            command = WINE + ["cmd", "/c"] + before + [windows_path(layout.program)] + args
+            result = run_captured(command, layout.work_dir, typed)
         check_run_report(lf(result.stdout), lf(result.stderr), result.returncode)
         self.assertEqual((result.returncode, lf(result.stderr)), (status, errors))
         self.assertNoTemporaries(layout)
@@ -241,7 +248,7 @@ class StaleTemporaries(WineTestCase):
             (layout.program_dir / name).write_bytes(b"left\r\n")
             os.utime(layout.program_dir / name, (mtime, mtime))
         result = layout.run(WINE, ["fade_band.svg"])
-        self.assertEqual((result.returncode, result.stderr, result.stdout), (0, b"", crlf(GRADIENTS_RUN)))
+        self.assertEqual((result.returncode, result.stderr, result.stdout), (0, b"", crlf(GRADIENTS_RUN + b"\n")))
         beside, _ = layout.written()
         self.assertEqual(sorted(name for name in beside if name.startswith(".tintaro-")), sorted(kept))
         self.assertEqual({name: data for name, data in beside.items() if name.endswith(".ggr")},
@@ -301,6 +308,58 @@ class OutputFolder(WineTestCase):
         result = self.run_exe(layout, ["fade_band.svg", "--output"], status=2,
                               errors=b"tintaro: option '--output' needs a folder\nTry 'tintaro --help'.\n")
         self.assertEqual(result.stdout, b"")
+
+
+class Inputs(WineTestCase):
+    """Folders, wildcards and GIMP's folder in Windows' own forms, which
+    the parity stage cannot give the Linux build: drive paths, backslashes,
+    and APPDATA, which only cmd can set (Wine sets its own)."""
+
+    SVG = read_bytes(fixture("fade_band.svg"))
+
+    def test_folders_and_patterns_with_backslashes(self):
+        cut = gzip.compress(self.SVG, mtime=0)[:60]
+        inputs = {"one/b.svg": self.SVG, "one/notes.txt": b"", "packed/c.svgz": gzip.compress(self.SVG, mtime=0),
+                  "packed/cut.svgz": cut, "empty/x.txt": b""}
+        damaged = reported("packed\\cut.svgz", b"damaged compressed file: it ends too early")
+        converted = GRADIENTS_FILES_CRLF
+        for label, arg, stdout, errors, files in [
+            ("a pattern after a backslash", "one\\*.svg", GRADIENTS_RUN, b"", converted),
+            ("a folder as a drive path", "<work>\\one", GRADIENTS_RUN, b"", converted),
+            ("a folder, a backslash last", "one\\", GRADIENTS_RUN, b"", converted),
+            ("a pattern in a drive path", "<work>\\packed\\c.*", GRADIENTS_RUN, b"", converted),
+            ("joined with a backslash", "packed", GRADIENTS_RUN + ERROR_8 + b"packed\\cut.svgz", damaged, converted),
+            ("an empty folder as a drive path", "<work>\\empty", ERROR_9 + b"<work>\\empty",
+             reported("<work>\\empty", b"no .svg or .svgz file in the folder"), {}),
+        ]:
+            with self.subTest(label):
+                layout = self.layout(inputs=inputs)
+                work = windows_path(layout.work_dir)
+                arg = arg.replace("<work>", work)
+                stdout, errors = (text.replace(b"<work>", work.encode()) for text in (stdout, errors))
+                result = self.run_exe(layout, [arg], status=1 if errors else 0, errors=errors)
+                self.assertEqual(result.stdout, crlf(stdout + b"\n"))
+                self.assertEqual(layout.written()[0], files)
+
+    def test_gimp_profiles_in_an_appdata_of_any_name(self):
+        layout = self.layout(inputs={"fade_band.svg": self.SVG})
+        appdata = layout.program_dir.parent / "dane_żółw"
+        for version in ("2.8", "2.10"):
+            (appdata / "GIMP" / version).mkdir(parents=True)
+        set_appdata = ["set", "APPDATA=%s&&" % windows_path(appdata)]
+        result = self.run_exe(layout, ["--gimp", "fade_band.svg"], before=set_appdata)
+        self.assertEqual(result.stdout, crlf(GRADIENTS_RUN + b"\n"))
+        self.assertEqual(files_in(appdata / "GIMP" / "2.10" / "gradients" / "fade_band"), GRADIENTS_FILES_CRLF)
+        self.assertEqual(files_in(appdata / "GIMP" / "2.8"), {})
+        self.assertEqual(layout.written(), ({}, {"fade_band.svg": self.SVG}))
+
+        looked_in = (windows_path(appdata) + "\\GIMP").encode()
+        shutil.rmtree(appdata / "GIMP" / "2.8")
+        shutil.rmtree(appdata / "GIMP" / "2.10")
+        why = b"no GIMP profile in the folder (GIMP makes one when it first starts)"
+        result = self.run_exe(layout, ["--gimp", "fade_band.svg"], status=1, errors=reported(looked_in, why),
+                              before=set_appdata)
+        self.assertEqual(result.stdout, crlf(ERROR_10 + looked_in + b"\n"))
 
 
 class ReadOnlyTargets(WineTestCase):

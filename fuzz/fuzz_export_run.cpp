@@ -231,7 +231,9 @@ void RunOn(const std::string& input) {
     const std::string prefix = outFolder.string() + "/";
     console.str(std::string());
     std::cout.clear();
-    Destination destination(prefix);
+    // Two writers: the texts and names are decided in order while files are written.
+    WriterPool writers(2);
+    Destination destination(prefix, writers);
     ExportGradient(inputPath.c_str(), destination, RunSettings());
     const Expected expected = ReferenceRun(input, prefix);
     fuzz::Check(console.str() == expected.console, "the console differs from the line rules");

@@ -19,6 +19,7 @@
 #include "inputs.h"
 #include "line_reading.h"
 #include "messages.h"
+#include "writers.h"
 #include "xml_reading.h"
 
 namespace {
@@ -28,10 +29,12 @@ constexpr const char* kSeparator = "===================================\n\n";
 // Writes every remaining gradient; one wait after all of them if any failed,
 // so the error can be read before a console window closes.
 bool ExportStage(const c_xml& root, Destination& destination, std::string_view path) {
-    bool allWritten = true;
+    const std::size_t failedBefore = destination.failures;
     for (std::size_t i = 0; i < root.childs.size(); ++i) {
-        allWritten = CreateGGRFile(root, static_cast<std::int32_t>(i), destination, path) && allWritten;
+        CreateGGRFile(root, static_cast<std::int32_t>(i), destination, path);
     }
+    destination.writers.Finish();
+    const bool allWritten = destination.failures == failedBefore;
     if (!allWritten) WaitForKey();
     return allWritten;
 }
@@ -318,9 +321,9 @@ std::string ArgumentModePrefix(const char* programPath, const std::string& insta
 // a folder for each drawing in GIMP's gradients folder, made where missing.
 class Destinations {
 public:
-    explicit Destinations(std::string prefix) : prefix_(std::move(prefix)) {}
-    static Destinations InGimpProfile(std::string profile) {
-        Destinations destinations("");
+    Destinations(std::string prefix, WriterPool& writers) : prefix_(std::move(prefix)), writers_(writers) {}
+    static Destinations InGimpProfile(std::string profile, WriterPool& writers) {
+        Destinations destinations("", writers);
         destinations.gimpProfile_ = std::move(profile);
         return destinations;
     }
@@ -334,12 +337,13 @@ public:
             prefix = FolderPrefix(folder);
         }
         std::unique_ptr<Destination>& destination = byPrefix_[prefix];
-        if (!destination) destination = std::make_unique<Destination>(prefix);
+        if (!destination) destination = std::make_unique<Destination>(prefix, writers_);
         return *destination;
     }
 
 private:
     std::string prefix_;
+    WriterPool& writers_;
     std::optional<std::string> gimpProfile_;
     std::map<std::string, std::unique_ptr<Destination>> byPrefix_;
 };
@@ -422,10 +426,13 @@ int Run(int argc, char* argv[], const std::string& installFolder) {
     const bool interactive = arguments.paths.empty();
     // The program's folder in the argument mode, the current one in the
     // interactive mode, unless --output or --gimp say otherwise.
+    WriterPool writers(WriterPool::WritersToUse());
     Destinations destinations =
-        gimpProfile ? Destinations::InGimpProfile(*gimpProfile)
-                    : Destinations(outputPrefix.value_or(
-                          interactive ? "" : ArgumentModePrefix(argc > 0 ? argv[0] : nullptr, installFolder)));
+        gimpProfile
+            ? Destinations::InGimpProfile(*gimpProfile, writers)
+            : Destinations(outputPrefix.value_or(
+                               interactive ? "" : ArgumentModePrefix(argc > 0 ? argv[0] : nullptr, installFolder)),
+                           writers);
     bool converted = true;
     if (interactive) {
         converted = RunInteractive(settings, destinations);
@@ -445,7 +452,9 @@ bool ExportGradient(const char* path, Destination& destination, const RunSetting
     try {
         return ExportGradients(path, destination, settings, listed);
     } catch (const std::bad_alloc&) {
-        // What the run held is released by now: there is room to say so.
+        // What the run held is released by now: there is room to say so,
+        // once what was handed on is written and told.
+        destination.writers.Finish();
         ReportOutOfMemory(path, listed);
         WaitForKey();
         return false;

@@ -76,24 +76,50 @@ WrittenFiles::Place WrittenFiles::Choose(const std::string& stem, const std::str
     for (unsigned n = 1;; ++n) {
         std::string name = stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".ggr";
         auto found = written.find(LowerAscii(name));
-        if (found == written.end()) return {name, false};
+        if (found == written.end()) return {name, false, false};
         const Written& earlier = found->second;
+        if (earlier.pending) return {name, false, true};
         if (earlier.size == text.size() && earlier.hash == HashOf(text) && folder.Holds(earlier.name, text)) {
-            return {earlier.name, true};
+            return {earlier.name, true, false};
         }
     }
 }
 
 void WrittenFiles::Remember(const std::string& name, const std::string& text) {
-    written[LowerAscii(name)] = {name, HashOf(text), text.size()};
+    written[LowerAscii(name)] = {name, HashOf(text), text.size(), true};
 }
 
-Destination::Written Destination::Write(const std::string& stem, const std::string& text) {
-    const WrittenFiles::Place place = files.Choose(stem, text, folder);
-    if (place.alreadyWritten) return {place.name, {}};
-    std::error_code error = folder.Write(place.name, text);
-    if (!error) files.Remember(place.name, text);
-    return {place.name, error};
+void WrittenFiles::Confirm(const std::string& name) { written.at(LowerAscii(name)).pending = false; }
+
+void WrittenFiles::Forget(const std::string& name) { written.erase(LowerAscii(name)); }
+
+Destination::Destination(const std::string& folderPrefix, WriterPool& pool)
+    : prefix(folderPrefix), folder(folderPrefix), writers(pool) {}
+
+Destination::~Destination() { writers.Finish(); }
+
+void Destination::Write(const std::string& stem, std::string text, Told told) {
+    folder.RemoveStaleTemporaries();
+    WrittenFiles::Place place = files.Choose(stem, text, folder);
+    if (place.pending) {
+        writers.Finish();
+        place = files.Choose(stem, text, folder);
+    }
+    if (place.alreadyWritten) {
+        writers.Then([told = std::move(told), name = place.name] { told(name, {}); });
+        return;
+    }
+    files.Remember(place.name, text);
+    writers.Write(folder, place.name, std::move(text),
+                  [this, told = std::move(told), name = place.name](const std::error_code& error) {
+                      if (error) {
+                          files.Forget(name);
+                          ++failures;
+                      } else {
+                          files.Confirm(name);
+                      }
+                      told(name, error);
+                  });
 }
 
 namespace {

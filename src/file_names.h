@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform.h"
+#include "writers.h"
 
 // The id made into a file name that means the same on Windows and POSIX: the
 // bytes Windows refuses (/ \ : < > " | ? * and control bytes) and those of no
@@ -25,15 +27,18 @@ std::string PlainFileName(std::string_view id);
 class WrittenFiles {
 public:
     // Where a file of that text goes, and whether this run wrote it there
-    // already, so that it stays as it is.
+    // already, so that it stays as it is. Pending: the choice meets a file
+    // still being written, whose outcome decides it.
     struct Place {
         std::string name;
         bool alreadyWritten = false;
+        bool pending = false;
     };
     struct Written {
         std::string name;  // as written
         std::size_t hash = 0;
         std::size_t size = 0;
+        bool pending = true;  // handed on, not yet written
     };
     // By the name in lower case.
     std::unordered_map<std::string, Written> written;
@@ -41,26 +46,34 @@ public:
     // Among STEM.ggr, STEM-2.ggr, STEM-3.ggr, ...: the one this run wrote with
     // the same bytes, else the first one it has not written.
     Place Choose(const std::string& stem, const std::string& text, const OutputFolder& folder) const;
+    // A name handed on to be written; then written, or not after all.
     void Remember(const std::string& name, const std::string& text);
+    void Confirm(const std::string& name);
+    void Forget(const std::string& name);
 };
 
 // Where the files of a run go: the folder, as a prefix for the messages and
-// held open for all of them, and what the run has written there.
+// held open for all of them, what the run has written there, and the
+// writers that write them.
 struct Destination {
-    explicit Destination(const std::string& folderPrefix) : prefix(folderPrefix), folder(folderPrefix) {}
+    Destination(const std::string& folderPrefix, WriterPool& pool);
+    Destination(const Destination&) = delete;
+    Destination& operator=(const Destination&) = delete;
+    // Every file handed on is written and told first.
+    ~Destination();
 
     std::string prefix;
     OutputFolder folder;
     WrittenFiles files;
+    WriterPool& writers;
+    // How many files could not be written.
+    std::size_t failures = 0;
 
-    // The file a text went to, and what went wrong, if anything.
-    struct Written {
-        std::string name;
-        std::error_code error;
-    };
-    // Writes the text as the file WrittenFiles chooses for the stem, unless
-    // the run wrote it there already.
-    Written Write(const std::string& stem, const std::string& text);
+    // Hands the text on to be written as the file WrittenFiles chooses for
+    // the stem (unless the run wrote it there already), then tells, in the
+    // order things were handed on, the file's name and what went wrong.
+    using Told = std::function<void(const std::string& name, const std::error_code& error)>;
+    void Write(const std::string& stem, std::string text, Told told);
 };
 
 // The newest of GIMP's profiles in the folder that holds them: the folder

@@ -58,22 +58,24 @@ double ClampedPosition(double offset) {
 
 }  // namespace
 
-bool CreateGGRFile(const c_xml& root, std::int32_t index, Destination& destination, std::string_view drawing) {
-    if (index < 0 || static_cast<std::size_t>(index) >= root.childs.size()) return true;
+void CreateGGRFile(const c_xml& root, std::int32_t index, Destination& destination, std::string_view drawing) {
+    if (index < 0 || static_cast<std::size_t>(index) >= root.childs.size()) return;
     const c_xml& gradient = root.childs[static_cast<std::size_t>(index)];
     std::int32_t idIndex = gradient.FindValueIndex("id");
     if (idIndex < 0) {
-        ReportNoId(drawing);
-        return true;
+        destination.writers.Then([drawing = std::string(drawing)] { ReportNoId(drawing); });
+        return;
     }
     const std::string& id = gradient.values[static_cast<std::size_t>(idIndex)].value;
-    const Destination::Written written = destination.Write(PlainFileName(id), GGRText(id, DecodeStops(gradient)));
-    if (written.error) {
-        ReportNotWritten(destination.prefix + written.name, drawing, written.error);
-        return false;
-    }
-    ReportCreated(id, written.name);
-    return true;
+    destination.Write(
+        PlainFileName(id), GGRText(id, DecodeStops(gradient)),
+        [&destination, id, drawing = std::string(drawing)](const std::string& name, const std::error_code& error) {
+            if (error) {
+                ReportNotWritten(destination.prefix + name, drawing, error);
+            } else {
+                ReportCreated(id, name);
+            }
+        });
 }
 
 // The segments cover 0 to 1 without a gap, as GIMP needs, and paint what the

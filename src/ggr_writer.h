@@ -10,12 +10,12 @@
 #include "file_names.h"
 #include "gradient_stop.h"
 
-// Writes the gradient at that index of root's children as <id>.ggr, or under
-// the name the destination gives where the run has written another file of
-// that name, and reports it; drawing names the SVG file in a failure's
-// report. False only when the file could not be written, so the caller can
-// keep the message on screen.
-bool CreateGGRFile(const c_xml& root, std::int32_t index, Destination& destination, std::string_view drawing);
+// Hands the gradient at that index of root's children on to be written as
+// <id>.ggr, or under the name the destination gives where the run has
+// written another file of that name, and to be reported in its turn; drawing
+// names the SVG file in a failure's report. A file that could not be written
+// counts in the destination's failures.
+void CreateGGRFile(const c_xml& root, std::int32_t index, Destination& destination, std::string_view drawing);
 
 // The whole file text, with LF line ends; the Name line holds the id with
 // each CR and LF as a blank, so that it stays one line. Positions are the

@@ -45,6 +45,13 @@ std::string TypedTextAsUtf8(std::string typed);
 
 }  // namespace os
 
+// Called first by each thread of the writer pool, numbered from 1: its own
+// record of the temporary it writes, and, on POSIX, the signals left to the
+// run's own thread.
+namespace os {
+void BecomeWriterThread(unsigned slot);
+}  // namespace os
+
 // Whether the shell leaves wildcards in the arguments for the program to
 // expand: cmd and PowerShell do, POSIX shells expand them themselves.
 bool WildcardsLeftToProgram();
@@ -120,14 +127,18 @@ public:
     // file of that name in this folder. The content appears under that name
     // in one step: whatever ends the program, the name holds a whole file or
     // what it held before, and only the program's own temporaries are ever
-    // removed: the one it writes, and, at the first write into a folder in
-    // a run, those that runs before left there and that are a day old. A
-    // read-only file, or one the user may not write, is kept: that is a
+    // removed (see RemoveStaleTemporaries too). Safe to call from several
+    // threads at once. A read-only file, or one the user may not write, is kept: that is a
     // failure (permission denied), and so is any other. Gives what went
     // wrong, or no error.
     std::error_code Write(const std::string& name, const std::string& text) const;
     // Whether the file of that name holds exactly the text, as Write writes it.
     bool Holds(const std::string& name, const std::string& text) const;
+    // Removes, the first time it is called, the program's own hidden
+    // temporaries that runs before left in the folder (kill -9, a crash) and
+    // that are a day old; never a younger one, which another copy may be
+    // writing. Called before the first write, on the run's own thread.
+    void RemoveStaleTemporaries() const;
 
 private:
     // What each platform keeps of the folder.

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -19,6 +22,7 @@
 #include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform.h"
 #include "platform_internal.h"
@@ -53,11 +57,26 @@ int keyWaitTerminal = -1;
 termios terminalSaved{};
 termios terminalKeyMode{};
 volatile sig_atomic_t terminalChanged = 0;
-// The file being written, as a name in an open folder: the handler removes it.
-// The name is a copy of its own, so that it lives as long as the record.
-int pendingFolder = -1;
-char pendingName[NAME_MAX + 1];
-volatile sig_atomic_t pendingSet = 0;
+// The temporaries being written, one record for each thread that writes
+// files (the run's own, slot 0, and each writer of the pool): the handler,
+// on whatever thread it runs, removes each that is set. A record is set once
+// its name is whole and before the name is made, so that no temporary is
+// made unseen; the name is a copy of its own, so that it lives as long as
+// the record.
+struct PendingTemporary {
+    int folder = -1;
+    char name[NAME_MAX + 1] = {};
+    std::atomic<bool> set{false};
+    // While a thread makes its temporary: the handler waits for it, so that
+    // no temporary is made after the handler has looked.
+    std::atomic<bool> making{false};
+};
+static_assert(std::atomic<bool>::is_always_lock_free, "a record is read by a signal handler");
+constexpr unsigned kWriterSlots = 65;
+PendingTemporary pendingTemporaries[kWriterSlots];
+thread_local unsigned writerSlot = 0;
+// Set by the handler before it looks: no temporary is made after.
+std::atomic<bool> ending{false};
 // Colour sequences are on their way to standard output.
 volatile sig_atomic_t coloursOnTheWay = 0;
 
@@ -126,7 +145,13 @@ void EndBySignal(int signal) {
         constexpr char kReset[] = "\x1b[0m";
         static_cast<void>(write(STDOUT_FILENO, kReset, sizeof kReset - 1));
     }
-    if (pendingSet) unlinkat(pendingFolder, pendingName, 0);
+    ending.store(true);
+    for (PendingTemporary& pending : pendingTemporaries) {
+        // A writer making its temporary finishes that first; this thread's
+        // own record is as the signal found it.
+        while (&pending != &pendingTemporaries[writerSlot] && pending.making.load()) {}
+        if (pending.set.load()) unlinkat(pending.folder, pending.name, 0);
+    }
     ActByDefault(signal, EndBySignal);
 }
 
@@ -232,8 +257,15 @@ void ReadOneKey(int tty) {
     }
 }
 
-// The link that gives an unnamed file's content a name.
+// The link that gives an unnamed file's content a name: by the descriptor
+// itself where the kernel allows it, else through /proc.
 bool LinkInto(int fd, int folder, const char* name) {
+    static std::atomic<bool> byDescriptor{true};
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+        if (linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return true;
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
+        byDescriptor.store(false, std::memory_order_relaxed);
+    }
     constexpr std::string_view kSelf = "/proc/self/fd/";
     char self[32];
     std::memcpy(self, kSelf.data(), kSelf.size());
@@ -250,8 +282,9 @@ constexpr std::size_t kTemporaryLetters = 6;
 std::string TemporaryName(unsigned attempt) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t value = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32) ^
-                          ((attempt + 1) * 0x9E3779B97F4A7C15u);
+    static const pid_t pid = getpid();
+    std::uint64_t value = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(pid) << 32) ^
+                          ((attempt + 1 + 100 * writerSlot) * 0x9E3779B97F4A7C15u);
     std::string name(os::kTemporaryPrefix);
     for (std::size_t i = 0; i < kTemporaryLetters; ++i, value /= kLetters.size()) {
         name += kLetters[value % kLetters.size()];
@@ -287,51 +320,96 @@ void RemoveStaleTemporaries(int folder) {
         if (!IsTemporaryName(entry->d_name) || fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;
         }
-        if (S_ISREG(info.st_mode) && info.st_uid == geteuid() && now - info.st_mtime > os::kStaleTemporarySeconds) {
+        static const uid_t user = geteuid();
+        if (S_ISREG(info.st_mode) && info.st_uid == user && now - info.st_mtime > os::kStaleTemporarySeconds) {
             unlinkat(folder, entry->d_name, 0);
         }
     }
     closedir(entries);
 }
 
-// Records a temporary name for the handler, which removes it if a signal
-// ends the program: no signal can land between making the name and this.
+// This thread's record of the temporary it writes.
+PendingTemporary& Mine() { return pendingTemporaries[writerSlot]; }
+
+// Sets the record for the handler: the name whole before the record is set.
 void Record(int folder, const std::string& name) {
-    pendingFolder = folder;
-    std::memcpy(pendingName, name.c_str(), name.size() + 1);
-    pendingSet = 1;
+    PendingTemporary& pending = Mine();
+    pending.set.store(false);
+    pending.folder = folder;
+    std::memcpy(pending.name, name.c_str(), name.size() + 1);
+    pending.set.store(true);
 }
 
+void Forget() { Mine().set.store(false); }
+
 // A new hidden name in the folder, made by make (a link, an exclusive
-// create), which may fail only because the name is taken; the name made is
-// recorded for the handler. Empty when none could be made.
+// create), which may fail only because the name is taken; the name is
+// recorded for the handler before it is made, so that no signal can leave it
+// behind. Empty when none could be made, errno saying why.
 template <typename Make>
 std::string NewTemporary(int folder, Make make) {
-    static_assert(sizeof pendingName > sizeof ".tintaro-XXXXXX", "room for a temporary name");
+    static_assert(sizeof PendingTemporary::name > sizeof ".tintaro-XXXXXX", "room for a temporary name");
+    PendingTemporary& pending = Mine();
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         std::string name = TemporaryName(attempt);
-        HandledSignalsBlocked blocked;
-        if (make(name.c_str())) {
-            Record(folder, name);
-            return name;
+        pending.making.store(true);
+        if (ending.load()) {
+            pending.making.store(false);
+            errno = EINTR;
+            return {};
         }
-        if (errno != EEXIST) return {};
+        Record(folder, name);
+        bool made = make(name.c_str());
+        int error = errno;
+        pending.making.store(false);
+        if (made) return name;
+        Forget();
+        errno = error;
+        if (error != EEXIST) return {};
     }
     return {};
 }
 
 void RemoveRecorded() {
-    HandledSignalsBlocked blocked;
-    if (pendingSet) unlinkat(pendingFolder, pendingName, 0);
-    pendingSet = 0;
+    PendingTemporary& pending = Mine();
+    if (pending.set.load()) unlinkat(pending.folder, pending.name, 0);
+    pending.set.store(false);
 }
 
-// Whether the target may be replaced, with what stands there now: anything
+// What a file written into the folder is made as: its mode under the umask,
+// its owner and its group (the folder's where the folder hands it down).
+struct NewFiles {
+    mode_t mode = 0666;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+// Whether the user may write the file that stat describes, as the system
+// decides it for the user's own ids and groups; root's capabilities are
+// the system's to weigh, so it is asked then.
+bool MayWrite(int folder, const char* name, const struct stat& file) {
+    static const uid_t user = geteuid();
+    if (user == 0) return faccessat(folder, name, W_OK, 0) == 0;
+    static const std::vector<gid_t> groups = [] {
+        std::vector<gid_t> all(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)) + 1);
+        int n = getgroups(static_cast<int>(all.size() - 1), all.data());
+        all.resize(static_cast<std::size_t>(std::max(n, 0)));
+        all.push_back(getegid());
+        return all;
+    }();
+    mode_t bit = file.st_uid == user                                                    ? S_IWUSR
+                 : std::find(groups.begin(), groups.end(), file.st_gid) != groups.end() ? S_IWGRP
+                                                                                        : S_IWOTH;
+    if ((file.st_mode & bit) != 0) return true;
+    errno = EACCES;
+    return false;
+}
+
+// Whether the target may be replaced, with what stat found there: anything
 // but a folder, except a regular file that is read-only (no write permission
-// bit at all, whoever runs the program) or that the user may not write. False
-// too when the name is gone or cannot be looked at. errno says why not.
-bool MayReplace(int folder, const char* name, struct stat& existing) {
-    if (fstatat(folder, name, &existing, AT_SYMLINK_NOFOLLOW) != 0) return false;
+// bit at all, whoever runs the program) or that the user may not write.
+// errno says why not.
+bool MayReplace(int folder, const char* name, const struct stat& existing) {
     if (S_ISDIR(existing.st_mode)) {
         errno = EISDIR;
         return false;
@@ -341,15 +419,21 @@ bool MayReplace(int folder, const char* name, struct stat& existing) {
         errno = EACCES;
         return false;
     }
-    return faccessat(folder, name, W_OK, 0) == 0;
+    return MayWrite(folder, name, existing);
 }
 
 // A replaced regular file keeps its mode and, where the process may set them
 // (root), its owner and group: a user's file stays the user's. An owner this
-// system cannot name (in a container, say) leaves the file root's.
-bool KeepModeAndOwner(int fd, const struct stat& replaced) {
+// system cannot name (in a container, say) leaves the file root's. Nothing
+// is set that the new file has already; a new owner may clear the set-id
+// bits, so the mode is set again after one.
+bool KeepModeAndOwner(int fd, const struct stat& replaced, const NewFiles& made, mode_t mode) {
     if (!S_ISREG(replaced.st_mode)) return true;
-    if (geteuid() == 0) static_cast<void>(fchown(fd, replaced.st_uid, replaced.st_gid) == 0);
+    bool owned = false;
+    if (made.owner == 0 && (replaced.st_uid != made.owner || replaced.st_gid != made.group)) {
+        owned = fchown(fd, replaced.st_uid, replaced.st_gid) == 0;
+    }
+    if (!owned && (replaced.st_mode & 07777) == mode) return true;
     return fchmod(fd, replaced.st_mode & 07777) == 0;
 }
 
@@ -358,7 +442,8 @@ bool KeepModeAndOwner(int fd, const struct stat& replaced) {
 // the file system has none, a hidden temporary that only this program removes.
 class Content {
 public:
-    Content(int folder, const char* target) : folder_(folder), target_(target) {}
+    Content(int folder, const char* target, const NewFiles& made, std::atomic<bool>& lastReplaced)
+        : folder_(folder), target_(target), made_(made), lastReplaced_(lastReplaced) {}
     Content(const Content&) = delete;
     Content& operator=(const Content&) = delete;
     ~Content() {
@@ -368,45 +453,61 @@ public:
 
     // A new name is linked in; a name that exists (or appeared since, from
     // another copy of the program) is replaced by a rename: the last to
-    // finish wins.
-    bool Write(const std::string& text, mode_t newMode) {
+    // finish wins. Where the last target of the folder was there already,
+    // so is this one likely: it is looked at first.
+    bool Write(const std::string& text) {
         fd_ = openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            if (!os::WriteAll(fd_, text)) return false;
-            if (LinkInto(fd_, folder_, target_)) return Close();
-            if (errno == EEXIST) return ReplaceByUnnamed();
-            Close();  // no /proc to link through: the named way then
-        }
-        return WriteNamed(text, newMode);
-    }
-
-private:
-    bool ReplaceByUnnamed() {
+        if (fd_ < 0) return WriteNamed(text);
+        if (!os::WriteAll(fd_, text)) return false;
         struct stat existing {};
-        if (!MayReplace(folder_, target_, existing) || !KeepModeAndOwner(fd_, existing)) return false;
+        bool exists = false;
+        if (lastReplaced_.load(std::memory_order_relaxed)) {
+            exists = Look(existing);
+            if (!exists && errno != ENOENT) return false;
+        }
+        if (!exists) {
+            if (LinkInto(fd_, folder_, target_)) {
+                lastReplaced_.store(false, std::memory_order_relaxed);
+                return Close();
+            }
+            if (errno != EEXIST) {
+                Close();  // no way to link an unnamed file here: the named way then
+                return WriteNamed(text);
+            }
+            if (!Look(existing)) return false;
+        }
+        lastReplaced_.store(true, std::memory_order_relaxed);
+        if (!MayReplace(folder_, target_, existing) || !KeepModeAndOwner(fd_, existing, made_, made_.mode)) {
+            return false;
+        }
         temporary_ = NewTemporary(folder_, [this](const char* name) { return LinkInto(fd_, folder_, name); });
         return !temporary_.empty() && RenameOverTarget();
     }
 
+private:
+    // What stands at the target now, if anything.
+    bool Look(struct stat& existing) { return fstatat(folder_, target_, &existing, AT_SYMLINK_NOFOLLOW) == 0; }
+
     // Without unnamed files: what stands there is checked first, then the
     // temporary, private until it is whole, is renamed over it.
-    bool WriteNamed(const std::string& text, mode_t newMode) {
+    bool WriteNamed(const std::string& text) {
+        constexpr mode_t kPrivate = 0600;
         struct stat existing {};
-        bool exists = fstatat(folder_, target_, &existing, AT_SYMLINK_NOFOLLOW) == 0;
+        bool exists = Look(existing);
         if (exists ? !MayReplace(folder_, target_, existing) : errno != ENOENT) return false;
         temporary_ = NewTemporary(folder_, [this](const char* name) {
-            fd_ = openat(folder_, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            fd_ = openat(folder_, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivate);
             return fd_ >= 0;
         });
         if (temporary_.empty() || !os::WriteAll(fd_, text)) return false;
-        bool moded = exists && S_ISREG(existing.st_mode) ? KeepModeAndOwner(fd_, existing) : fchmod(fd_, newMode) == 0;
+        bool moded = exists && S_ISREG(existing.st_mode) ? KeepModeAndOwner(fd_, existing, made_, kPrivate)
+                                                         : fchmod(fd_, made_.mode) == 0;
         return moded && RenameOverTarget();
     }
 
     bool RenameOverTarget() {
-        HandledSignalsBlocked blocked;
         if (renameat(folder_, temporary_.c_str(), folder_, target_) != 0) return false;
-        pendingSet = 0;
+        Forget();
         temporary_.clear();
         return Close();
     }
@@ -419,11 +520,21 @@ private:
 
     int folder_;
     const char* target_;
+    const NewFiles& made_;
+    std::atomic<bool>& lastReplaced_;
     int fd_ = -1;
     std::string temporary_;
 };
 
 }  // namespace
+
+void os::BecomeWriterThread(unsigned slot) {
+    writerSlot = slot < kWriterSlots ? slot : kWriterSlots - 1;
+    // The run's own thread takes the signals, restores the terminal and
+    // removes every writer's temporary.
+    sigset_t set = HandledSignalSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 void PrepareProcess() {
     for (int fd = 0; fd <= 2; ++fd) OpenOnNullIfClosed(fd);
@@ -532,10 +643,11 @@ bool os::StandardOutputIsWatched() {
 }
 
 struct OutputFolder::Place {
-    int fd = -1;                 // open for the *at calls
-    int openError = 0;           // why it could not be opened
-    mode_t newMode = 0666;       // a new file's mode under the umask
-    bool staleLookedAt = false;  // at the first write: see Write
+    int fd = -1;                            // open for the *at calls
+    int openError = 0;                      // why it could not be opened
+    NewFiles made;                          // what a new file in it is made as
+    std::atomic<bool> lastReplaced{false};  // whether the last target written was there already
+    bool staleLookedAt = false;             // at the first write: see Write
 };
 
 // O_PATH needs no read permission: a folder that allows creating files allows this.
@@ -545,7 +657,11 @@ OutputFolder::OutputFolder(const std::string& prefix) : place_(std::make_unique<
     place_->openError = place_->fd < 0 ? errno : 0;
     mode_t mask = umask(0);
     umask(mask);
-    place_->newMode = 0666 & ~mask;
+    place_->made.mode = 0666 & ~mask;
+    place_->made.owner = geteuid();
+    struct stat self {};
+    bool handsDownGroup = place_->fd >= 0 && fstat(place_->fd, &self) == 0 && (self.st_mode & S_ISGID) != 0;
+    place_->made.group = handsDownGroup ? self.st_gid : getegid();
 }
 
 OutputFolder::~OutputFolder() {
@@ -556,11 +672,15 @@ std::error_code OutputFolder::Write(const std::string& name, const std::string& 
     if (place_->fd < 0) return {place_->openError, std::generic_category()};
     if (name.empty() || name.find('/') != std::string::npos) return std::make_error_code(std::errc::invalid_argument);
     if (name.size() > NAME_MAX) return std::make_error_code(std::errc::filename_too_long);
-    if (!place_->staleLookedAt) RemoveStaleTemporaries(place_->fd);
-    place_->staleLookedAt = true;
-    Content content(place_->fd, name.c_str());
-    if (content.Write(text, place_->newMode)) return {};
+    Content content(place_->fd, name.c_str(), place_->made, place_->lastReplaced);
+    if (content.Write(text)) return {};
     return {errno != 0 ? errno : EIO, std::generic_category()};
+}
+
+void OutputFolder::RemoveStaleTemporaries() const {
+    if (place_->fd < 0 || place_->staleLookedAt) return;
+    place_->staleLookedAt = true;
+    ::RemoveStaleTemporaries(place_->fd);
 }
 
 bool OutputFolder::Holds(const std::string& name, const std::string& text) const {

@@ -136,10 +136,22 @@ struct ConsoleStreams {
 };
 __attribute__((init_priority(101))) ConsoleStreams consoleStreams;
 
-// The temporary being written, for the console-control handler, which runs
-// on a thread of its own: the name is complete before the flag is set.
-wchar_t pendingTemporary[32768];
-std::atomic<bool> pendingSet{false};
+// The temporaries being written, one record for each thread that writes
+// files (the run's own, slot 0, and each writer of the pool), for the
+// console-control handler, which runs on a thread of its own: a name is
+// complete before its flag is set.
+struct PendingTemporary {
+    wchar_t name[32768] = {};
+    std::atomic<bool> set{false};
+    // While a thread makes its temporary: the handler waits for it, so that
+    // no temporary is made after the handler has looked.
+    std::atomic<bool> making{false};
+};
+constexpr unsigned kWriterSlots = 65;
+PendingTemporary pendingTemporaries[kWriterSlots];
+thread_local unsigned writerSlot = 0;
+// Set by the handler before it looks: no temporary is made after.
+std::atomic<bool> ending{false};
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
@@ -159,7 +171,11 @@ void GiveBackOutputMode() {
 // and the console gets its colours and mode back, then Windows ends the
 // program as it would have.
 BOOL WINAPI RemoveTemporaryOnControl(DWORD) {
-    if (pendingSet.load()) DeleteFileW(pendingTemporary);
+    ending.store(true);
+    for (PendingTemporary& pending : pendingTemporaries) {
+        while (pending.making.load()) Sleep(0);
+        if (pending.set.load()) DeleteFileW(pending.name);
+    }
     if (coloursOnTheWay.load()) {
         DWORD written = 0;
         WriteConsoleA(GetStdHandle(STD_OUTPUT_HANDLE), "\x1b[0m", 4, &written, nullptr);
@@ -171,30 +187,43 @@ BOOL WINAPI RemoveTemporaryOnControl(DWORD) {
 // A new temporary file in the target's folder, open for writing as a C
 // run-time descriptor, recorded for the handler; -1 when none can be made.
 // It may be deleted while open, so that the handler can remove it any time.
+// The numbers after the process's own are the run's count of temporaries,
+// so that writers do not try each other's names.
 int CreateTemporaryBeside(const std::wstring& target, std::wstring& temporary) {
+    static std::atomic<unsigned> made{0};
+    PendingTemporary& pending = pendingTemporaries[writerSlot];
     const std::wstring folder = target.substr(0, target.find_last_of(L"\\/") + 1);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder + L".tintaro-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt);
-        if (temporary.size() >= std::size(pendingTemporary)) return -1;
-        temporary.copy(pendingTemporary, temporary.size());
-        pendingTemporary[temporary.size()] = L'\0';
-        pendingSet = true;
+        temporary = folder + L".tintaro-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(made++);
+        if (temporary.size() >= std::size(pending.name)) return -1;
+        pending.making = true;
+        if (ending.load()) {
+            pending.making = false;
+            return -1;
+        }
+        pending.set = false;
+        temporary.copy(pending.name, temporary.size());
+        pending.name[temporary.size()] = L'\0';
+        pending.set = true;
         HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        pending.making = false;
         if (file != INVALID_HANDLE_VALUE) {
             int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
             if (fd < 0) CloseHandle(file);
             return fd;
         }
-        pendingSet = false;
+        pending.set = false;
         if (GetLastError() != ERROR_FILE_EXISTS) return -1;
     }
     return -1;
 }
 
+void Forget() { pendingTemporaries[writerSlot].set = false; }
+
 void RemoveTemporary(const std::wstring& temporary) {
     DeleteFileW(temporary.c_str());
-    pendingSet = false;
+    Forget();
 }
 
 // Which file the handle leads to: its volume and its number there.
@@ -232,57 +261,59 @@ std::error_code LastError() {
         default:
             return {static_cast<int>(code), std::system_category()};
     }
-    // Whether the name is one CreateTemporaryBeside gives: the prefix, digits, a
-    // '-' and digits.
-    bool IsTemporaryName(std::wstring_view name) {
-        const std::wstring prefix(os::kTemporaryPrefix.begin(), os::kTemporaryPrefix.end());
-        if (name.substr(0, prefix.size()) != prefix) return false;
-        std::wstring_view rest = name.substr(prefix.size());
-        std::size_t dash = rest.find(L'-');
-        auto digits = [](std::wstring_view part) {
-            return !part.empty() && part.find_first_not_of(L"0123456789") == std::wstring_view::npos;
-        };
-        return dash != std::wstring_view::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
-    }
+}
 
-    // Removes the temporaries that runs of the program left in the folder and
-    // could not remove themselves: files named as the program names them and
-    // untouched for a day, so that none that another copy is writing goes.
-    // Windows tells no owner without its security calls: name and age decide.
-    // Once a run for each folder.
-    void RemoveStaleTemporaries(const std::wstring& folder) {
-        const wchar_t* name = folder.empty() ? L"." : folder.c_str();
-        DWORD needed = GetFullPathNameW(name, 0, nullptr, nullptr);
-        if (needed == 0) return;
-        std::wstring full(needed, L'\0');
-        DWORD length = GetFullPathNameW(name, needed, full.data(), nullptr);
-        if (length == 0 || length >= needed) return;
-        full.resize(length);
-        static std::set<std::wstring> swept;
-        if (!swept.insert(full).second) return;
-        WIN32_FIND_DATAW entry;
-        const std::wstring prefix(os::kTemporaryPrefix.begin(), os::kTemporaryPrefix.end());
-        HANDLE found = FindFirstFileW((folder + prefix + L"*").c_str(), &entry);
-        if (found == INVALID_HANDLE_VALUE) return;
-        FILETIME now;
-        GetSystemTimeAsFileTime(&now);
-        auto ticks = [](const FILETIME& time) {
-            return static_cast<long long>(static_cast<unsigned long long>(time.dwHighDateTime) << 32 |
-                                          time.dwLowDateTime);
-        };
-        constexpr long long kTicksPerSecond = 10000000;  // FILETIME counts 100 ns
-        do {
-            const bool plain =
-                (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-            const long long age = (ticks(now) - ticks(entry.ftLastWriteTime)) / kTicksPerSecond;
-            if (plain && IsTemporaryName(entry.cFileName) && age > os::kStaleTemporarySeconds) {
-                DeleteFileW((folder + entry.cFileName).c_str());
-            }
-        } while (FindNextFileW(found, &entry));
-        FindClose(found);
-    }
+// Whether the name is one CreateTemporaryBeside gives: the prefix, digits, a
+// '-' and digits.
+bool IsTemporaryName(std::wstring_view name) {
+    const std::wstring prefix(os::kTemporaryPrefix.begin(), os::kTemporaryPrefix.end());
+    if (name.substr(0, prefix.size()) != prefix) return false;
+    std::wstring_view rest = name.substr(prefix.size());
+    std::size_t dash = rest.find(L'-');
+    auto digits = [](std::wstring_view part) {
+        return !part.empty() && part.find_first_not_of(L"0123456789") == std::wstring_view::npos;
+    };
+    return dash != std::wstring_view::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+}
+
+// Removes the temporaries that runs of the program left in the folder and
+// could not remove themselves: files named as the program names them and
+// untouched for a day, so that none that another copy is writing goes.
+// Windows tells no owner without its security calls: name and age decide.
+// Once a run for each folder.
+void RemoveStaleTemporaries(const std::wstring& folder) {
+    const wchar_t* name = folder.empty() ? L"." : folder.c_str();
+    DWORD needed = GetFullPathNameW(name, 0, nullptr, nullptr);
+    if (needed == 0) return;
+    std::wstring full(needed, L'\0');
+    DWORD length = GetFullPathNameW(name, needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) return;
+    full.resize(length);
+    static std::set<std::wstring> swept;
+    if (!swept.insert(full).second) return;
+    WIN32_FIND_DATAW entry;
+    const std::wstring prefix(os::kTemporaryPrefix.begin(), os::kTemporaryPrefix.end());
+    HANDLE found = FindFirstFileW((folder + prefix + L"*").c_str(), &entry);
+    if (found == INVALID_HANDLE_VALUE) return;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    auto ticks = [](const FILETIME& time) {
+        return static_cast<long long>(static_cast<unsigned long long>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+    };
+    constexpr long long kTicksPerSecond = 10000000;  // FILETIME counts 100 ns
+    do {
+        const bool plain = (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+        const long long age = (ticks(now) - ticks(entry.ftLastWriteTime)) / kTicksPerSecond;
+        if (plain && IsTemporaryName(entry.cFileName) && age > os::kStaleTemporarySeconds) {
+            DeleteFileW((folder + entry.cFileName).c_str());
+        }
+    } while (FindNextFileW(found, &entry));
+    FindClose(found);
+}
 
 }  // namespace
+
+void os::BecomeWriterThread(unsigned slot) { writerSlot = slot < kWriterSlots ? slot : kWriterSlots - 1; }
 
 // The C run-time keeps descriptors 0-2 for itself, and Windows has no signals
 // for a gone reader or a file-size limit. A typed path is read as bytes, as
@@ -406,8 +437,6 @@ std::error_code OutputFolder::Write(const std::string& name, const std::string& 
     // name short instead of refusing it.
     constexpr std::size_t kLongestName = 255;
     if (WidePath(name).size() > kLongestName) return std::make_error_code(std::errc::filename_too_long);
-    if (!place_->staleLookedAt) RemoveStaleTemporaries(WidePath(place_->folder));
-    place_->staleLookedAt = true;
     const std::wstring target = WidePath(place_->folder + name);
     DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -423,12 +452,18 @@ std::error_code OutputFolder::Write(const std::string& name, const std::string& 
     std::error_code failure = written ? std::error_code() : std::error_code(errno, std::generic_category());
     if (_close(fd) != 0 && !failure) failure = std::error_code(errno, std::generic_category());
     if (!failure && MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
-        pendingSet = false;
+        Forget();
         return {};
     }
     if (!failure) failure = LastError();
     RemoveTemporary(temporary);
     return failure;
+}
+
+void OutputFolder::RemoveStaleTemporaries() const {
+    if (place_->staleLookedAt) return;
+    place_->staleLookedAt = true;
+    ::RemoveStaleTemporaries(WidePath(place_->folder));
 }
 
 bool OutputFolder::Holds(const std::string& name, const std::string& text) const {

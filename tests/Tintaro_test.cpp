@@ -78,7 +78,8 @@ struct RunResult {
 RunResult Export(const std::string& path, const std::string& prefix) {
     CaptureStdout out;
     CaptureStream errors(std::cerr);
-    Destination destination(prefix);
+    WriterPool writers(1);
+    Destination destination(prefix, writers);
     bool converted = ExportGradient(path.c_str(), destination, RunSettings());
     return {out.Text(), errors.Text(), converted};
 }

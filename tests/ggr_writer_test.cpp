@@ -56,8 +56,11 @@ c_xml GradientsWithIds(const std::vector<std::string>& idLines) {
 
 // One gradient written into a destination of its own, as a run's first file.
 bool WriteAlone(const c_xml& root, std::int32_t index, const std::string& prefix) {
-    Destination destination(prefix);
-    return CreateGGRFile(root, index, destination, "drawing.svg");
+    WriterPool writers(1);
+    Destination destination(prefix, writers);
+    CreateGGRFile(root, index, destination, "drawing.svg");
+    writers.Finish();
+    return destination.failures == 0;
 }
 
 std::vector<std::string> FolderEntries(const fs::path& folder) {
@@ -71,9 +74,12 @@ TEST(GGRFile, WorkedExamplesByteForByte) {
     ScratchFolder folder;
     c_xml root = FadeAndBand();
     CaptureStdout out;
-    Destination destination(folder.Prefix());
-    EXPECT_TRUE(CreateGGRFile(root, 0, destination, "drawing.svg"));
-    EXPECT_TRUE(CreateGGRFile(root, 1, destination, "drawing.svg"));
+    WriterPool writers(1);
+    Destination destination(folder.Prefix(), writers);
+    CreateGGRFile(root, 0, destination, "drawing.svg");
+    CreateGGRFile(root, 1, destination, "drawing.svg");
+    writers.Finish();
+    EXPECT_EQ(destination.failures, 0u);
     EXPECT_EQ(out.Text(),
               "\nUtworzono plik o nazwie (Create file with name): fade"
               "\nUtworzono plik o nazwie (Create file with name): band");
@@ -261,8 +267,11 @@ TEST(GGRFile, GradientsWithTheSameIdKeepTheirFiles) {
     // clang-format on
     c_xml root = TreeOfLines(lines);
     CaptureStdout out;
-    Destination destination(folder.Prefix());
-    for (std::int32_t i = 0; i < 4; ++i) EXPECT_TRUE(CreateGGRFile(root, i, destination, "drawing.svg"));
+    WriterPool writers(4);  // the choices wait for the files they depend on
+    Destination destination(folder.Prefix(), writers);
+    for (std::int32_t i = 0; i < 4; ++i) CreateGGRFile(root, i, destination, "drawing.svg");
+    writers.Finish();
+    EXPECT_EQ(destination.failures, 0u);
     EXPECT_EQ(out.Text(),
               "\nUtworzono plik o nazwie (Create file with name): twin"
               "\nUtworzono plik o nazwie (Create file with name): twin (twin-2.ggr)"

@@ -194,3 +194,30 @@ class StandardOutputEndTest(SandboxCase):
                                 timeout=TIMEOUT)
         lines = result.stdout.split(b"\n")
         self.assertEqual(lines[-2:], [created(b"band")[1:], b""])
+
+
+class WriterThreadsTest(SandboxCase):
+    """The same run with one writer and with several: the same console text,
+    the same files, whatever order the writers finish in."""
+
+    def test_one_writer_or_several(self):
+        many = os.path.join(self.root, "many.svg")
+        # Ids that recur with other and with the same colours, so that names
+        # are chosen while earlier files of those names are still written.
+        ids = [b"g%d" % (i % 300) for i in range(3000)]
+        colours = [b"#%06x" % (i * 7919 % 0xFFFFFF if i % 3 else 0) for i in range(3000)]
+        lines = [b"<defs", b">"]
+        for gradient_id, colour in zip(ids, colours):
+            lines += [b"<linearGradient", b'id="' + gradient_id + b'">', b"<stop", b'style="' + style(colour) + b'"',
+                      b'offset="0"', b'id="s"/>', b"</linearGradient>"]
+        write_bytes(many, b"\n".join(lines + [b"</defs>", b""]))
+        drawings = [many, fixture("gradients.svg"), fixture("stop_counts.svg"), fixture("odd_ids.svg"), many]
+        seen = {}
+        for threads in ("1", "4", "16"):
+            self.new_sandbox()
+            env = dict(os.environ, TINTARO_WRITERS=threads)
+            first = self.run_args(*drawings, env=env)
+            again = self.run_args(*drawings, env=env)  # over the files of the first
+            seen[threads] = (first, first.errors, again, files_in(self.program_dir))
+        self.assertEqual(seen["4"], seen["1"])
+        self.assertEqual(seen["16"], seen["1"])

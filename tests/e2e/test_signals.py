@@ -74,16 +74,19 @@ class ExportSignalTest(SandboxCase):
         moments = [(signal.SIGTERM, 1), (signal.SIGTERM, 2500), (signal.SIGTERM, 6000), (signal.SIGINT, 1200),
                    (signal.SIGQUIT, 4800)]
         for writer in WRITERS:
-            for number, new_files in moments:
-                with self.subTest(writer=writer, signal=signal.Signals(number).name, new_files=new_files):
-                    self.new_sandbox()
-                    svg = os.path.join(self.root, "many.svg")
-                    write_bytes(svg, self.svg_bytes)
-                    for name, _ in self.files[::2]:
-                        write_bytes(os.path.join(self.program_dir, name), self.OLD)
-                    code, errors = self.run_until(svg, number, self.COUNT // 2 + new_files, writer_env(self, writer))
-                    self.assertEqual((code, errors), (-number, b""))
-                    self.assertOnlyWholeFiles()
+            for threads in (1, 4):
+                for number, new_files in moments:
+                    with self.subTest(writer=writer, threads=threads, signal=signal.Signals(number).name,
+                                      new_files=new_files):
+                        self.new_sandbox()
+                        svg = os.path.join(self.root, "many.svg")
+                        write_bytes(svg, self.svg_bytes)
+                        for name, _ in self.files[::2]:
+                            write_bytes(os.path.join(self.program_dir, name), self.OLD)
+                        code, errors = self.run_until(svg, number, self.COUNT // 2 + new_files,
+                                                      writer_env(self, writer, threads=threads))
+                        self.assertEqual((code, errors), (-number, b""))
+                        self.assertOnlyWholeFiles(in_order=threads == 1)
 
     def run_until(self, svg, number, entries, env):
         """Runs the program, sends the signal once the folder holds that many
@@ -131,17 +134,21 @@ class ExportSignalTest(SandboxCase):
                             proc.stderr.close()
                         self.assertFolder(self.program_dir, {"fade.ggr": self.OLD} if replacing else {})
 
-    def assertOnlyWholeFiles(self):
-        """The gradients were written in order: each file up to where the run
-        ended is new and whole, each after it untouched (old or missing)."""
+    def assertOnlyWholeFiles(self, in_order):
+        """Each file is new and whole, or untouched (old or missing), and no
+        temporary is left. One writer writes in order: all files up to where
+        the run ended are new, all after it untouched; several writers finish
+        their files in any order."""
         written = files_in(self.program_dir)
         self.assertEqual(set(written) - {name for name, _ in self.files}, set())
         done = [written.get(name) == content for name, content in self.files]
         end = done.index(False) if False in done else len(done)
         self.assertTrue(0 < end < self.COUNT, end)
-        self.assertNotIn(True, done[end:])
-        for i, (name, _) in enumerate(self.files[end:], end):
-            self.assertEqual(written.get(name), self.OLD if i % 2 == 0 else None, name)
+        if in_order:
+            self.assertNotIn(True, done[end:])
+        for i, (name, _) in enumerate(self.files):
+            if not done[i]:
+                self.assertEqual(written.get(name), self.OLD if i % 2 == 0 else None, name)
 
 
 if __name__ == "__main__":

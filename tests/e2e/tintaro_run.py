@@ -128,17 +128,24 @@ NAMED_SHIM = os.environ.get("TINTARO_NAMED_SHIM", "")
 PAUSE_SHIM = os.environ.get("TINTARO_PAUSE_SHIM", "")
 
 
-def writer_env(test, writer, *libraries):
-    """The environment of a run that writes the writer's way, with those
-    libraries preloaded too; None when nothing is preloaded. Skips the (sub)test
-    where the library for the named writer is missing."""
+def writer_env(test, writer, *libraries, threads=None):
+    """The environment of a run that writes the writer's way, with that many
+    writer threads (the program's own choice by default; one where the run is
+    held at its first write, which is one writer's), with those libraries
+    preloaded too. Skips the (sub)test where the library for the named writer
+    is missing."""
     if writer == "named":
         if not NAMED_SHIM:
             test.skipTest("no TINTARO_NAMED_SHIM to preload")
         libraries += (NAMED_SHIM,)
-    if not libraries:
-        return None
-    return dict(os.environ, LD_PRELOAD=":".join(libraries), ASAN_OPTIONS="verify_asan_link_order=0")
+    env = dict(os.environ)
+    if threads is None and PAUSE_SHIM and PAUSE_SHIM in libraries:
+        threads = 1
+    if threads is not None:
+        env["TINTARO_WRITERS"] = str(threads)
+    if libraries:
+        env.update(LD_PRELOAD=":".join(libraries), ASAN_OPTIONS="verify_asan_link_order=0")
+    return env
 
 
 def reset_ending_signals():

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "console.h"
@@ -26,13 +27,15 @@ namespace {
 
 constexpr const char* kSeparator = "===================================\n\n";
 
-// Writes every remaining gradient; one wait after all of them if any failed,
-// so the error can be read before a console window closes.
-bool ExportStage(const c_xml& root, Destination& destination, std::string_view path) {
-    const std::size_t failedBefore = destination.failures;
-    for (std::size_t i = 0; i < root.childs.size(); ++i) {
+// Writes the gradients from the first not yet handed on; one wait after all
+// of them if any of the drawing's failed, so the error can be read before a
+// console window closes. The tree goes while the last files are being written.
+bool ExportStage(c_xml root, Destination& destination, std::string_view path, std::size_t handed,
+                 std::size_t failedBefore) {
+    for (std::size_t i = handed; i < root.childs.size(); ++i) {
         CreateGGRFile(root, static_cast<std::int32_t>(i), destination, path);
     }
+    root = c_xml();
     destination.writers.Finish();
     const bool allWritten = destination.failures == failedBefore;
     if (!allWritten) WaitForKey();
@@ -61,15 +64,22 @@ std::string XmlHint(const char* path, const GradientKinds& kinds) {
 
 // The root whose children are the gradients to export, read as the run
 // asks; nothing when the drawing failed, its messages out and the wait over.
-std::optional<c_xml> ReadGradients(const char* path, const RunSettings& settings) {
+// Where nothing found further on can make the drawing fail (the line reading
+// of a file not compressed), each gradient is told to early as soon as it
+// is read, so that its file can be written meanwhile.
+std::optional<c_xml> ReadGradients(const char* path, const RunSettings& settings, const c_xml::KeptChild& early) {
     const GradientKinds& kinds = settings.kinds;
     GradientsRead read;
     {
         InputFile file;
+        auto onKept = [&file, &early](const c_xml& element, std::size_t index) {
+            if (!file.Compressed()) early(element, index);
+        };
         if (!file.Open(path)) {
             ReportCannotOpen(path);
         } else {
-            read = settings.reading == Reading::Xml ? ReadXmlGradients(file, kinds) : ReadLineGradients(file, kinds);
+            read = settings.reading == Reading::Xml ? ReadXmlGradients(file, kinds)
+                                                    : ReadLineGradients(file, kinds, onKept);
             if (!file.Damage().empty()) {
                 ReportDamaged(path, file.Damage());
             } else if (!read.fault.empty()) {
@@ -99,12 +109,40 @@ void ListGradients(const c_xml& root, const RunSettings& settings) {
     });
 }
 
-bool ExportGradients(const char* path, Destination& destination, const RunSettings& settings, bool& listed) {
-    std::optional<c_xml> root = ReadGradients(path, settings);
+// The messages of the files written while the drawing is read wait for its
+// listing; however the reading ends, they are told.
+class HeldMessages {
+public:
+    explicit HeldMessages(WriterPool& writers) : writers_(writers) { writers_.Hold(); }
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+    ~HeldMessages() { Release(); }
+    void Release() {
+        if (held_) writers_.Release();
+        held_ = false;
+    }
+
+private:
+    WriterPool& writers_;
+    bool held_ = true;
+};
+
+// said: whether anything of the drawing has reached the console, however it
+// ends.
+bool ExportGradients(const char* path, Destination& destination, const RunSettings& settings, bool& said) {
+    const std::size_t failedBefore = destination.failures;
+    std::size_t handed = 0;
+    HeldMessages held(destination.writers);
+    std::optional<c_xml> root = ReadGradients(path, settings, [&](const c_xml& element, std::size_t index) {
+        CreateGGRFile(element, static_cast<std::int32_t>(index), destination, path);
+        handed = index + 1;
+        said = true;  // its message, at the latest when the reading ends
+    });
     if (!root) return false;
-    listed = true;
+    said = true;
     ListGradients(*root, settings);
-    return ExportStage(*root, destination, path);
+    held.Release();
+    return ExportStage(std::move(*root), destination, path, handed, failedBefore);
 }
 
 void WriteBanner() {
@@ -448,14 +486,14 @@ int Run(int argc, char* argv[], const std::string& installFolder) {
 
 // A drawing too large for the memory there is ends its own run only.
 bool ExportGradient(const char* path, Destination& destination, const RunSettings& settings) {
-    bool listed = false;
+    bool said = false;
     try {
-        return ExportGradients(path, destination, settings, listed);
+        return ExportGradients(path, destination, settings, said);
     } catch (const std::bad_alloc&) {
         // What the run held is released by now: there is room to say so,
         // once what was handed on is written and told.
         destination.writers.Finish();
-        ReportOutOfMemory(path, listed);
+        ReportOutOfMemory(path, said);
         WaitForKey();
         return false;
     }

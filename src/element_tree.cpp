@@ -90,7 +90,7 @@ struct c_xml::Builder {
     }
 };
 
-void c_xml::Build(Builder& builder, const GradientKinds* kept) {
+void c_xml::Build(Builder& builder, const GradientKinds* kept, const KeptChild& onKept) {
     // The elements whose closing line is still ahead, innermost last. Each is
     // the last child of the one before it, so adding a child to the innermost
     // moves none of them.
@@ -99,7 +99,12 @@ void c_xml::Build(Builder& builder, const GradientKinds* kept) {
     // so that it is never held beside the rest.
     auto dropIfFiltered = [&] {
         const c_xml& child = childs.back();
-        if (kept != nullptr && !kept->Counts(child)) childs.pop_back();
+        if (kept == nullptr) return;
+        if (!kept->Counts(child)) {
+            childs.pop_back();
+        } else if (onKept) {
+            onKept(*this, childs.size() - 1);
+        }
     };
     auto complete = [&] {
         open.pop_back();
@@ -124,9 +129,9 @@ void c_xml::Build(Builder& builder, const GradientKinds* kept) {
     while (!open.empty()) complete();
 }
 
-c_xml::c_xml(const LineSource& nextLine, const GradientKinds* kept) {
+c_xml::c_xml(const LineSource& nextLine, const GradientKinds* kept, const KeptChild& onKept) {
     Builder builder(nextLine);
-    Build(builder, kept);
+    Build(builder, kept, onKept);
 }
 
 c_xml::c_xml(std::string_view elementName, std::vector<val> records) : name(elementName), values(std::move(records)) {}

@@ -2,6 +2,7 @@
 // definitions block laid out one piece per line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,13 +48,17 @@ public:
 
     // Gives the next line, valid until the next call; false when there is none.
     using LineSource = std::function<bool(std::string_view& line)>;
+    // Told of a direct child that counts as soon as it is complete: the
+    // element being built and the child's position in it.
+    using KeptChild = std::function<void(const c_xml& element, std::size_t index)>;
 
     // Builds the element that starts at the first line the source gives,
     // taking lines one at a time and none beyond the element's end, so that
     // they need not all be held at once. With kept, the direct children that
     // do not count go as soon as they are complete, so that they are never
-    // held together. An element without any line is an empty one.
-    explicit c_xml(const LineSource& nextLine, const GradientKinds* kept = nullptr);
+    // held together, and each one that counts is told to onKept. An element
+    // without any line is an empty one.
+    explicit c_xml(const LineSource& nextLine, const GradientKinds* kept = nullptr, const KeptChild& onKept = {});
     c_xml(std::string_view elementName, std::vector<val> records);
     // An element without a name, records or children.
     c_xml() = default;
@@ -75,7 +80,7 @@ public:
 
 private:
     struct Builder;
-    void Build(Builder& builder, const GradientKinds* kept);
+    void Build(Builder& builder, const GradientKinds* kept, const KeptChild& onKept);
 };
 
 // What a reading of a drawing gives.

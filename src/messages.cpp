@@ -62,8 +62,8 @@ void ReportDamaged(std::string_view path, std::string_view damage) {
     ReportFailure(path, "damaged compressed file: " + std::string(damage));
 }
 
-void ReportOutOfMemory(std::string_view path, bool afterListing) {
-    if (afterListing) LineEnd();
+void ReportOutOfMemory(std::string_view path, bool afterLines) {
+    if (afterLines) LineEnd();
     ConsoleText("ERROR nr. 6: Brak pamieci (Out of memory): ", path);
     ReportFailure(path, "out of memory");
 }

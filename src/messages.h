@@ -24,8 +24,9 @@ void ReportNoBlock(std::string_view path, std::string_view hint);
 void ReportNoGradient(std::string_view path, std::string_view hint, bool radialToo);
 void ReportNotWellFormed(std::string_view path, std::string_view fault);
 void ReportDamaged(std::string_view path, std::string_view damage);
-// afterListing: the listing was out, and its last line not ended.
-void ReportOutOfMemory(std::string_view path, bool afterListing);
+// afterLines: the drawing's listing or messages were out, their last line
+// not ended.
+void ReportOutOfMemory(std::string_view path, bool afterLines);
 
 // The --output folder that is none.
 void ReportNoFolder(std::string_view folder);

@@ -99,6 +99,13 @@ std::size_t InputFile::Inflate(char* data, std::size_t size) {
             stream.avail_in = static_cast<uInt>(n);
         }
         if (inflater_->memberEnded) {
+            // Zero bytes after a member only pad the file out (to a block's
+            // end, say), as gzip takes them.
+            while (stream.avail_in > 0 && *stream.next_in == 0) {
+                ++stream.next_in;
+                --stream.avail_in;
+            }
+            if (stream.avail_in == 0) continue;
             inflateReset(&stream);
             inflater_->memberEnded = false;
         }

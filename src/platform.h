@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 // Called first by the entry point. Standard descriptors that are closed are
@@ -45,11 +47,11 @@ std::string TypedTextAsUtf8(std::string typed);
 
 }  // namespace os
 
-// Called first by each thread of the writer pool, numbered from 1: its own
-// record of the temporary it writes, and, on POSIX, the signals left to the
-// run's own thread.
+// Starts a thread of the writer pool, numbered from 1, running work: with its
+// own record of the temporary it writes and, on POSIX, none of the handled
+// signals from its first instruction, as they are the run's own thread's.
 namespace os {
-void BecomeWriterThread(unsigned slot);
+std::thread StartWriterThread(unsigned slot, std::function<void()> work);
 }  // namespace os
 
 // Whether the shell leaves wildcards in the arguments for the program to
@@ -101,6 +103,9 @@ public:
     // is told at the next read, so that a reader that has what it needs by
     // then never meets it.
     const std::string& Damage() const { return damage_; }
+    // Whether the reads so far met a compressed stream: only then can damage
+    // still be found further on.
+    bool Compressed() const { return inflater_ != nullptr; }
     void Close();
 
 private:

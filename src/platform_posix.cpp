@@ -528,12 +528,20 @@ private:
 
 }  // namespace
 
-void os::BecomeWriterThread(unsigned slot) {
-    writerSlot = slot < kWriterSlots ? slot : kWriterSlots - 1;
-    // The run's own thread takes the signals, restores the terminal and
-    // removes every writer's temporary.
-    sigset_t set = HandledSignalSet();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+// The run's own thread takes the signals, restores the terminal and removes
+// every writer's temporary: a new thread inherits the mask its maker has
+// while making it.
+std::thread os::StartWriterThread(unsigned slot, std::function<void()> work) {
+    sigset_t handled = HandledSignalSet(), before;
+    pthread_sigmask(SIG_BLOCK, &handled, &before);
+    struct Restore {
+        sigset_t mask;
+        ~Restore() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+    } restore{before};
+    return std::thread([slot, work = std::move(work)] {
+        writerSlot = std::min(slot, kWriterSlots - 1);
+        work();
+    });
 }
 
 void PrepareProcess() {

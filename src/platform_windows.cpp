@@ -313,7 +313,12 @@ void RemoveStaleTemporaries(const std::wstring& folder) {
 
 }  // namespace
 
-void os::BecomeWriterThread(unsigned slot) { writerSlot = slot < kWriterSlots ? slot : kWriterSlots - 1; }
+std::thread os::StartWriterThread(unsigned slot, std::function<void()> work) {
+    return std::thread([slot, work = std::move(work)] {
+        writerSlot = std::min(slot, kWriterSlots - 1);
+        work();
+    });
+}
 
 // The C run-time keeps descriptors 0-2 for itself, and Windows has no signals
 // for a gone reader or a file-size limit. A typed path is read as bytes, as

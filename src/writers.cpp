@@ -8,8 +8,10 @@
 namespace {
 
 // Texts handed on and not yet told, at most: the memory they hold stays
-// bounded however fast the drawings are read.
+// bounded however fast the drawings are read. Once there are that many, the
+// caller goes on when the files not yet written are down to kResumeAt.
 constexpr std::size_t kMostInFlight = 1024;
+constexpr std::size_t kResumeAt = kMostInFlight * 3 / 4;
 constexpr unsigned kMostWriters = 64;
 
 std::error_code WriteWhole(const OutputFolder& folder, const std::string& name, const std::string& text) {
@@ -31,17 +33,7 @@ unsigned WriterPool::WritersToUse() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
-// A thread that cannot be made (too little address space for its stack,
-// say) leaves the writing to those made, or to the caller's thread.
-WriterPool::WriterPool(unsigned writers) {
-    if (writers <= 1) return;
-    try {
-        for (unsigned slot = 1; slot <= std::min(writers, kMostWriters); ++slot) {
-            threads_.emplace_back([this, slot] { Work(slot); });
-        }
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {}
-}
+WriterPool::WriterPool(unsigned writers) : writers_(std::min(writers, kMostWriters)) {}
 
 WriterPool::~WriterPool() {
     Finish();
@@ -53,12 +45,26 @@ WriterPool::~WriterPool() {
     for (std::thread& thread : threads_) thread.join();
 }
 
-void WriterPool::Write(const OutputFolder& folder, std::string name, std::string text, Told told) {
+// A thread that cannot be made (too little address space for its stack,
+// say) leaves the writing to those made, or to the caller's thread.
+void WriterPool::StartThreads() {
+    started_ = true;
+    if (writers_ <= 1) return;
+    try {
+        for (unsigned slot = 1; slot <= writers_; ++slot) {
+            threads_.push_back(os::StartWriterThread(slot, [this] { Work(); }));
+        }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {}
+}
+
+void WriterPool::Write(const OutputFolder& folder, std::string name, std::string text, Told told, Told settled) {
     auto job = std::make_unique<Job>();
     job->folder = &folder;
     job->name = std::move(name);
     job->text = std::move(text);
     job->told = std::move(told);
+    job->settled = std::move(settled);
     Hand(std::move(job));
 }
 
@@ -79,8 +85,18 @@ void WriterPool::Finish() {
     }
 }
 
+void WriterPool::Hold() { holding_ = true; }
+
+void WriterPool::Release() {
+    holding_ = false;
+    std::vector<std::unique_ptr<Job>> held = std::move(held_);
+    held_.clear();
+    for (const std::unique_ptr<Job>& job : held) job->told(job->error);
+}
+
 void WriterPool::Hand(std::unique_ptr<Job> job) {
     Job* handed = job.get();
+    if (handed->folder != nullptr && !started_) StartThreads();
     if (handed->folder != nullptr && threads_.empty()) {
         handed->error = WriteWhole(*handed->folder, handed->name, handed->text);
         handed->done = true;
@@ -90,28 +106,51 @@ void WriterPool::Hand(std::unique_ptr<Job> job) {
         std::lock_guard<std::mutex> lock(mutex_);
         queued = !handed->done;
         order_.push_back(std::move(job));
-        if (queued) waiting_.push_back(handed);
+        if (queued) {
+            waiting_.push_back(handed);
+            ++unwritten_;
+        }
         full = order_.size() > kMostInFlight;
     }
     if (queued) work_.notify_one();
     TellDone(full);
 }
 
+bool WriterPool::ReadyToTell() const {
+    return order_.empty() || (order_.front()->done && (!full_ || unwritten_ <= kResumeAt));
+}
+
 void WriterPool::TellDone(bool wait) {
     std::vector<std::unique_ptr<Job>> told;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (wait && !order_.empty()) done_.wait(lock, [this] { return order_.front()->done; });
+        if (wait) {
+            full_ = order_.size() > kMostInFlight;
+            telling_ = true;
+            done_.wait(lock, [this] { return ReadyToTell(); });
+            telling_ = full_ = false;
+        }
         while (!order_.empty() && order_.front()->done) {
             told.push_back(std::move(order_.front()));
             order_.pop_front();
         }
     }
-    for (const std::unique_ptr<Job>& job : told) job->told(job->error);
+    for (std::unique_ptr<Job>& job : told) {
+        if (job->settled) job->settled(job->error);
+        if (holding_) {
+            // Only what tells is kept. Freed here, not by the writer: memory
+            // goes back to the thread that took it, without waiting for its lock.
+            std::string().swap(job->text);
+            std::string().swap(job->name);
+            job->settled = nullptr;
+            held_.push_back(std::move(job));
+        } else {
+            job->told(job->error);
+        }
+    }
 }
 
-void WriterPool::Work(unsigned slot) {
-    os::BecomeWriterThread(slot);
+void WriterPool::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         work_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
@@ -123,6 +162,7 @@ void WriterPool::Work(unsigned slot) {
         lock.lock();
         job->error = error;
         job->done = true;
-        if (job == order_.front().get()) done_.notify_one();
+        --unwritten_;
+        if (telling_ && ReadyToTell()) done_.notify_one();
     }
 }

@@ -162,7 +162,15 @@ TEST(ElementTree, KeptBuildMatchesBuildingThenRemovingWhatDoesNotCount) {
     const GradientKinds kinds;
     for (const Lines& lines : cases) {
         std::size_t keptUsed = 0, builtUsed = 0;
-        c_xml kept = TreeOfLines(lines, &kinds, &keptUsed);
+        // Each kept child is told once, whole, as soon as it is complete.
+        std::vector<std::string> toldOnKept;
+        c_xml kept = TreeOfLines(lines, &kinds, &keptUsed, [&toldOnKept](const c_xml& element, std::size_t index) {
+            EXPECT_EQ(index + 1, element.childs.size());
+            toldOnKept.push_back(Describe(element.childs[index]));
+        });
+        std::vector<std::string> keptChildren;
+        for (const c_xml& child : kept.childs) keptChildren.push_back(Describe(child));
+        EXPECT_EQ(toldOnKept, keptChildren) << lines[2];
         c_xml built = TreeOfLines(lines, nullptr, &builtUsed);
         // A child counts when it is a linearGradient with a child of its own.
         built.childs.erase(

@@ -94,13 +94,14 @@ std::string Gzip(const std::string& text, const char* name = nullptr) {
     return out;
 }
 
-// All the file gives, and what is wrong with it.
-std::pair<std::string, std::string> ReadAll(const std::string& path) {
+// All the file gives, and what is wrong with it; whether it was compressed.
+std::pair<std::string, std::string> ReadAll(const std::string& path, bool* compressed = nullptr) {
     InputFile file;
     EXPECT_TRUE(file.Open(path.c_str()));
     std::string read;
     std::string buffer(InputFile::kReadSize, '\0');
     while (std::size_t n = file.ReadBytes(buffer.data(), buffer.size())) read.append(buffer, 0, n);
+    if (compressed != nullptr) *compressed = file.Compressed();
     return {read, file.Damage()};
 }
 
@@ -125,14 +126,21 @@ TEST(InputFile, CompressedFilesReadAsTheDrawingTheyHold) {
         {"a damaged check: the data, then the damage", "d.svgz", badCheck, text, "incorrect data check"},
         {"cut short", "e.svgz", whole.substr(0, whole.size() / 2), "", "it ends too early"},
         {"no gzip after a member", "f.svgz", Gzip("first") + "rest", "first", "incorrect header check"},
+        {"zeros padding the file out", "i.svgz", Gzip("first ") + std::string(3000, '\0'), "first ", ""},
+        {"zeros between members", "j.svgz", Gzip("first ") + std::string(9, '\0') + Gzip("second"), "first second",
+         ""},
+        {"no gzip after zeros", "k.svgz", Gzip("first") + std::string(9, '\0') + "rest", "first",
+         "incorrect header check"},
         {"by the bytes, not the name", "g.svgz", text, text, ""},
     };
     for (const Case& c : cases) {
-        auto [read, damage] = ReadAll(folder.Write(c.name, c.bytes));
+        bool compressed = false;
+        auto [read, damage] = ReadAll(folder.Write(c.name, c.bytes), &compressed);
         if (c.damage.empty() || !c.read.empty()) {
             EXPECT_TRUE(read == c.read) << c.label;
         }
         EXPECT_EQ(damage, c.damage) << c.label;
+        EXPECT_EQ(compressed, c.bytes != text) << c.label;
     }
     // Cut short: what came before the cut is given first.
     auto [read, damage] = ReadAll(folder.Write("h.svgz", whole.substr(0, whole.size() / 2)));

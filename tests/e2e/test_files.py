@@ -14,8 +14,8 @@ import unittest
 
 from tintaro_run import (BIN, PAUSE_SHIM, SANITIZED, UNDER_VALGRIND, WRITERS, SandboxCase, gradient_svg,
                          peak_of_run, process_state, reset_ending_signals, temporaries, writer_env)
-from tintaro_testing import (ERROR_2, ERROR_6, GRADIENTS_FILES, GRADIENTS_RUN, TIMEOUT, created, end_process, error_4,
-                             files_in, fixture, listing, read_bytes, wait_until, write_bytes)
+from tintaro_testing import (CREATED, ERROR_2, ERROR_6, GRADIENTS_FILES, GRADIENTS_RUN, TIMEOUT, created, end_process,
+                             error_4, files_in, fixture, listing, read_bytes, wait_until, write_bytes)
 
 
 class TwoCopiesTest(SandboxCase):
@@ -204,14 +204,22 @@ class MemoryTest(SandboxCase):
 
     @unittest.skipIf(UNDER_VALGRIND or SANITIZED, "valgrind and the sanitizers need far more address space")
     def test_out_of_memory_ends_that_file_only(self):
+        # The gradients read before the memory ran out are written as they
+        # were read, each told; none after them.
         svg = os.path.join(self.root, "large.svg")
-        write_bytes(svg, gradient_svg(self.COUNT_LARGE)[0])
+        text, files = gradient_svg(self.COUNT_LARGE)
+        write_bytes(svg, text)
 
         def limit_address_space():
             resource.setrlimit(resource.RLIMIT_AS, (16 << 20, 16 << 20))
         out = self.run_args(svg, fixture("gradients.svg"), preexec_fn=limit_address_space)
-        self.assertEqual(out, ERROR_6 + os.fsencode(svg) + GRADIENTS_RUN)
-        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+        before, error, after = out.partition(ERROR_6 + os.fsencode(svg))
+        self.assertEqual(after, GRADIENTS_RUN)
+        written = before.count(CREATED)
+        self.assertLess(written, self.COUNT_LARGE)
+        self.assertEqual(before, b"".join(created(name[:-4].encode()) for name, _ in files[:written])
+                         + (b"\n" if written else b""))
+        self.assertFolder(self.program_dir, dict(GRADIENTS_FILES, **dict(files[:written])))
 
     @unittest.skipIf(UNDER_VALGRIND or SANITIZED, "valgrind and the sanitizers need far more address space")
     def test_out_of_memory_in_a_deep_tree_ends_that_file_only(self):

@@ -386,25 +386,37 @@ private:
     std::map<std::string, std::unique_ptr<Destination>> byPrefix_;
 };
 
-// One argument's drawings, each converted in turn; false when any failed.
-bool ConvertArgument(const std::string& argument, Destinations& destinations, const RunSettings& settings) {
-    const NamedDrawings named = DrawingsNamedBy(argument, WildcardsLeftToProgram());
-    if (named.emptyFolder) {
-        ReportNoDrawings(argument);
+// A file's or a folder's drawings, each converted in turn; false when any failed.
+bool ConvertNamed(const std::string& named, Destinations& destinations, const RunSettings& settings) {
+    const NamedDrawings drawings = DrawingsNamedBy(named);
+    if (drawings.emptyFolder) {
+        ReportNoDrawings(named);
         WaitForKey();
         return false;
     }
     bool converted = true;
-    for (const std::string& path : named.paths) {
+    for (const std::string& path : drawings.paths) {
         converted = ExportGradient(path.c_str(), destinations.For(path), settings) && converted;
     }
     return converted;
 }
 
+// A command-line argument: what it matches where the shell leaves wildcards
+// to the program, as a shell would have given each, else itself.
+bool ConvertArgument(const std::string& argument, Destinations& destinations, const RunSettings& settings) {
+    if (!WildcardsLeftToProgram()) return ConvertNamed(argument, destinations, settings);
+    bool converted = true;
+    for (const std::string& named : ArgumentsMatching(argument)) {
+        converted = ConvertNamed(named, destinations, settings) && converted;
+    }
+    return converted;
+}
+
+// A typed path is taken as it is on every platform: no shell expands it.
 bool RunInteractive(const RunSettings& settings, Destinations& destinations) {
     WriteBanner();
     WritePrompt();
-    bool converted = ConvertArgument(ReadConsoleWord(), destinations, settings);
+    bool converted = ConvertNamed(ReadConsoleWord(), destinations, settings);
     WaitForKey();
     return converted;
 }
@@ -452,7 +464,7 @@ int Run(int argc, char* argv[], const std::string& installFolder) {
         const std::string profiles = GimpProfilesFolder();
         gimpProfile = NewestGimpProfile(profiles);
         if (!gimpProfile) {
-            ReportNoGimpProfile(profiles);
+            ReportNoGimpProfile(profiles.empty() ? GimpProfilesFolderAsWritten() : profiles);
             WaitForKey();
             return 1;
         }

@@ -65,30 +65,36 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
-NamedDrawings DrawingsNamedBy(const std::string& argument, bool expandWildcards) {
+NamedDrawings DrawingsNamedBy(const std::string& argument) {
     NamedDrawings named;
     std::error_code error;
-    const fs::path path = fs::u8path(argument);
-    if (fs::is_directory(path, error)) {
-        const std::string prefix = FolderPrefix(argument);
-        for (const std::string& name : NamesIn(argument, [](const fs::directory_entry&entry, const std::string&n) {
-                 std::error_code ignored;
-                 return IsDrawingName(n) && entry.is_regular_file(ignored);
-             })) {
-            named.paths.push_back(prefix + name);
-        }
-        named.emptyFolder = named.paths.empty();
+    if (!fs::is_directory(fs::u8path(argument), error)) {
+        named.paths.push_back(argument);
         return named;
     }
+    const std::string prefix = FolderPrefix(argument);
+    for (const std::string& name : NamesIn(argument, [](const fs::directory_entry&entry, const std::string&n) {
+             std::error_code ignored;
+             return IsDrawingName(n) && entry.is_regular_file(ignored);
+         })) {
+        named.paths.push_back(prefix + name);
+    }
+    named.emptyFolder = named.paths.empty();
+    return named;
+}
+
+std::vector<std::string> ArgumentsMatching(const std::string& argument) {
     const std::string folder = FolderPartOf(argument.c_str()), pattern = argument.substr(folder.size());
     bool wild = pattern.find_first_of("*?") != std::string::npos && folder.find_first_of("*?") == std::string::npos;
-    if (expandWildcards && wild && !fs::exists(path, error)) {
+    std::error_code error;
+    std::vector<std::string> matches;
+    if (wild && !fs::exists(fs::u8path(argument), error)) {
         for (const std::string& name : NamesIn(folder, [&pattern](const fs::directory_entry&, const std::string& n) {
                  return MatchesPattern(n, pattern);
              })) {
-            named.paths.push_back(folder + name);
+            matches.push_back(folder + name);
         }
     }
-    if (named.paths.empty()) named.paths.push_back(argument);
-    return named;
+    if (matches.empty()) matches.push_back(argument);
+    return matches;
 }

@@ -15,12 +15,15 @@ struct NamedDrawings {
 
 // A folder gives each file directly in it whose name ends in .svg or .svgz
 // (ASCII case ignored), in byte order of the names, the same on every
-// platform; no subfolder is entered. Where expandWildcards, an argument
-// holding '*' or '?' that names no existing file is matched within its
-// folder as a Unix shell does (MatchesPattern), the matches in the same
-// order; no match leaves the argument as it is. Anything else is the
-// argument itself.
-NamedDrawings DrawingsNamedBy(const std::string& argument, bool expandWildcards);
+// platform; no subfolder is entered. Anything else is the argument itself.
+NamedDrawings DrawingsNamedBy(const std::string& argument);
+
+// What an argument stands for where the shell leaves wildcards to the
+// program (Windows): when its last part holds '*' or '?' and it names no
+// existing file, each entry of its folder that the part matches
+// (MatchesPattern), files and folders alike, in byte order, as a Unix shell
+// gives them; else, or when nothing matches, the argument itself.
+std::vector<std::string> ArgumentsMatching(const std::string& argument);
 
 // Whether the name matches the pattern: '*' any run of characters, '?' one
 // character (a whole UTF-8 character), anything else itself. A name that

@@ -63,6 +63,9 @@ bool WildcardsLeftToProgram();
 // ~/Library/Application Support/GIMP, on Windows %APPDATA%\GIMP. Empty where
 // the environment names no home.
 std::string GimpProfilesFolder();
+// That folder as its users write it ("$HOME/.config/GIMP", "%APPDATA%\GIMP"),
+// for a message where the environment names no home.
+std::string GimpProfilesFolderAsWritten();
 
 // Whether the path names a folder (UTF-8, as every path here).
 bool IsFolder(const std::string& path);

@@ -639,6 +639,14 @@ std::string GimpProfilesFolder() {
 #endif
 }
 
+std::string GimpProfilesFolderAsWritten() {
+#ifdef __APPLE__
+    return "$HOME/Library/Application Support/GIMP";
+#else
+    return "$HOME/.config/GIMP";
+#endif
+}
+
 bool IsFolder(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -408,6 +408,8 @@ std::string GimpProfilesFolder() {
     return appData != nullptr && *appData != L'\0' ? Utf8FromWide(appData) + "\\GIMP" : std::string();
 }
 
+std::string GimpProfilesFolderAsWritten() { return "%APPDATA%\\GIMP"; }
+
 bool IsFolder(const std::string& path) {
     DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

@@ -47,14 +47,14 @@ TEST(Inputs, AFolderGivesItsDrawingsInByteOrder) {
     fs::create_directory(folder.Path() / "sub.svg");  // a folder is no drawing, and none is entered
     folder.Write("sub.svg/inner.svg", "x");
     const std::string prefix = folder.Prefix();
-    const NamedDrawings named = DrawingsNamedBy(folder.Path().string(), false);
+    const NamedDrawings named = DrawingsNamedBy(folder.Path().string());
     EXPECT_FALSE(named.emptyFolder);
     EXPECT_EQ(named.paths, (std::vector<std::string>{prefix + "Z.Svg", prefix + "a.SVGZ", prefix + "b.svg",
                                                      prefix + "\xc5\x82.svg"}));
 
     ScratchFolder empty;
     empty.Write("readme.txt", "x");
-    const NamedDrawings none = DrawingsNamedBy(empty.Path().string(), false);
+    const NamedDrawings none = DrawingsNamedBy(empty.Path().string());
     EXPECT_TRUE(none.emptyFolder);
     EXPECT_TRUE(none.paths.empty());
 }
@@ -62,26 +62,26 @@ TEST(Inputs, AFolderGivesItsDrawingsInByteOrder) {
 TEST(Inputs, WildcardsExpandedWhereTheShellLeavesThem) {
     ScratchFolder folder;
     for (const char* name : {"b1.svg", "a2.svg", "a10.svg", "a.txt", ".a3.svg"}) folder.Write(name, "x");
+    fs::create_directory(folder.Path() / "drawings");
     const std::string prefix = folder.Prefix();
     struct Case {
         std::string argument;
-        bool expand;
-        std::vector<std::string> paths;
+        std::vector<std::string> matches;
     };
     const Case cases[] = {
-        {prefix + "*.svg", true, {prefix + "a10.svg", prefix + "a2.svg", prefix + "b1.svg"}},
-        {prefix + "a?.svg", true, {prefix + "a2.svg"}},
-        {prefix + ".*", true, {prefix + ".a3.svg"}},
-        {prefix + "*.png", true, {prefix + "*.png"}},  // no match: as given
-        {prefix + "*.svg", false, {prefix + "*.svg"}},
-        {prefix + "x*/a.svg", true, {prefix + "x*/a.svg"}},  // only the last part is a pattern
-        {prefix + "b1.svg", true, {prefix + "b1.svg"}},
+        {prefix + "*.svg", {prefix + "a10.svg", prefix + "a2.svg", prefix + "b1.svg"}},
+        {prefix + "a?.svg", {prefix + "a2.svg"}},
+        {prefix + ".*", {prefix + ".a3.svg"}},
+        {prefix + "d*", {prefix + "drawings"}},        // a folder too, as a shell gives it
+        {prefix + "*.png", {prefix + "*.png"}},        // no match: as given
+        {prefix + "x*/a.svg", {prefix + "x*/a.svg"}},  // only the last part is a pattern
+        {prefix + "b1.svg", {prefix + "b1.svg"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(DrawingsNamedBy(c.argument, c.expand).paths, c.paths) << c.argument;
+    for (const Case& c : cases) EXPECT_EQ(ArgumentsMatching(c.argument), c.matches) << c.argument;
 #ifndef _WIN32
     // A file of that name is that file (Windows allows no such name).
     folder.Write("*.svg", "x");
-    EXPECT_EQ(DrawingsNamedBy(prefix + "*.svg", true).paths, std::vector<std::string>{prefix + "*.svg"});
+    EXPECT_EQ(ArgumentsMatching(prefix + "*.svg"), std::vector<std::string>{prefix + "*.svg"});
 #endif
 }
 

@@ -200,6 +200,12 @@ class GimpFolderTest(SandboxCase):
         self.assertEqual((out.status, out.errors), (1, reported(looked_in, why)))
         self.assertFolder(self.program_dir, {})
 
+    def test_no_home_names_the_folder_as_written(self):
+        env = {name: value for name, value in os.environ.items() if name not in ("HOME", "XDG_CONFIG_HOME")}
+        out = self.run_args("--gimp", SUNSET, env=env)
+        self.assertEqual((out, out.status), (ERROR_10 + b"$HOME/.config/GIMP", 1))
+        self.assertFolder(self.program_dir, {})
+
     def test_not_with_output(self):
         out = self.run_args("--gimp", "-o", self.cwd, SUNSET)
         self.assertEqual((out.status, out.errors.split(b"\n")[0]),

@@ -961,16 +961,14 @@ def input_cases(rng):
          [ERROR_10 + b"<appdata>/GIMP", reported("<appdata>/GIMP", b"no GIMP profile in the folder")[:-1]]),
         ("--gimp: no GIMP folder", gimp, ["sunset.svg", "--gimp"], None, {"gimp": "no GIMP folder"}, [ERROR_10]),
         ("--gimp: neither APPDATA nor HOME", gimp, ["--gimp", "sunset.svg"], None, {"gimp": "unset"},
-         [reported("", b"no GIMP profile in the folder")[:-1]]),
+         [ERROR_10 + b"<appdata>/GIMP", reported("<appdata>/GIMP", b"no GIMP profile in the folder")[:-1]]),
         ("--gimp: with --output", gimp, ["--gimp", "-o", "drawings", "sunset.svg"], None, {"gimp": "two versions"},
          [b"options '--gimp' and '--output' exclude each other" + USAGE]),
         # A shell gives a folder a pattern matches as an argument, which
-        # converts its drawings; the Windows build tries to open it as a file.
-        ("wildcards: a folder among the matches", matched_folder, ["*.svg"], None,
-         {"known": "a folder a wildcard matches is opened as a file on Windows (ERROR nr. 1)"}, [created(b"inner")]),
-        # No shell expands a typed path on Linux.
-        ("wildcards: typed", wild, [], b"a?.svg\n",
-         {"known": "a typed pattern is expanded on Windows only"}, [cannot_open(b"a?.svg")]),
+        # converts its drawings: so does the Windows build.
+        ("wildcards: a folder among the matches", matched_folder, ["*.svg"], None, {}, [created(b"inner")]),
+        # No shell expands a typed path, on either platform.
+        ("wildcards: typed", wild, [], b"a?.svg\n", {}, [cannot_open(b"a?.svg")]),
     ]
     names = {gradient_id + ".ggr" for gradient_id in INPUT_IDS | {"old"}}
     return [Case(label, names, inputs, args, typed, expect=expect, joined_paths=True,
@@ -1057,7 +1055,9 @@ def run_command(wine, target, work_dir, profiles, case):
 def comparable_paths(data, case, windows, profiles):
     """The text with the profiles' folder as <appdata>, and, where the
     program joins paths, "/" for Windows' separator."""
-    if case.gimp and case.gimp != "unset":
+    if case.gimp == "unset":
+        data = data.replace(b"%APPDATA%\\GIMP" if windows else b"$HOME/.config/GIMP", b"<appdata>/GIMP")
+    elif case.gimp:
         data = data.replace((windows_path(profiles) if windows else str(profiles)).encode(), b"<appdata>")
     return data.replace(b"\\", b"/") if windows and case.joined_paths else data
 

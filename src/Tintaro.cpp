@@ -116,7 +116,13 @@ public:
     explicit HeldMessages(WriterPool& writers) : writers_(writers) { writers_.Hold(); }
     HeldMessages(const HeldMessages&) = delete;
     HeldMessages& operator=(const HeldMessages&) = delete;
-    ~HeldMessages() { Release(); }
+    // Left by an exception (memory ran out), the messages are told as far
+    // as there is memory for them.
+    ~HeldMessages() {
+        try {
+            Release();
+        } catch (const std::bad_alloc&) {}
+    }
     void Release() {
         if (held_) writers_.Release();
         held_ = false;

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     args[n++] = "--show-leak-kinds=all";
     args[n++] = "--errors-for-leak-kinds=all";
     args[n++] = "--track-origins=yes";
+    args[n++] = "--suppressions=" SUPPRESSIONS;
     args[n++] = logFd;
     args[n++] = PROGRAM;
     for (int i = 1; i < argc; ++i) args[n++] = argv[i];

@@ -110,27 +110,33 @@ void ListGradients(const c_xml& root, const RunSettings& settings) {
 }
 
 // The messages of the files written while the drawing is read wait for its
-// listing; however the reading ends, they are told.
+// listing; however the reading ends, they are said.
 class HeldMessages {
 public:
-    explicit HeldMessages(WriterPool& writers) : writers_(writers) { writers_.Hold(); }
+    HeldMessages() = default;
     HeldMessages(const HeldMessages&) = delete;
     HeldMessages& operator=(const HeldMessages&) = delete;
-    // Left by an exception (memory ran out), the messages are told as far
+    // Left by an exception (memory ran out), the messages are said as far
     // as there is memory for them.
     ~HeldMessages() {
         try {
-            Release();
+            Tell();
         } catch (const std::bad_alloc&) {}
     }
-    void Release() {
-        if (held_) writers_.Release();
-        held_ = false;
+    void Start() { HoldConsole(); }
+    // What comes next is said at once; what was held waits for Tell.
+    void Stop() {
+        for (HeldConsole::Piece& piece : StopHoldingConsole().pieces) stopped_.pieces.push_back(std::move(piece));
+    }
+    void Tell() {
+        Stop();
+        HeldConsole said = std::move(stopped_);
+        stopped_ = HeldConsole();
+        SayHeld(said);
     }
 
 private:
-    WriterPool& writers_;
-    bool held_ = true;
+    HeldConsole stopped_;
 };
 
 // said: whether anything of the drawing has reached the console, however it
@@ -138,16 +144,20 @@ private:
 bool ExportGradients(const char* path, Destination& destination, const RunSettings& settings, bool& said) {
     const std::size_t failedBefore = destination.failures;
     std::size_t handed = 0;
-    HeldMessages held(destination.writers);
+    HeldMessages held;
     std::optional<c_xml> root = ReadGradients(path, settings, [&](const c_xml& element, std::size_t index) {
+        if (handed == 0) held.Start();
         CreateGGRFile(element, static_cast<std::int32_t>(index), destination, path);
         handed = index + 1;
         said = true;  // its message, at the latest when the reading ends
     });
+    held.Stop();
+    if (root) {
+        said = true;
+        ListGradients(*root, settings);
+    }
+    held.Tell();
     if (!root) return false;
-    said = true;
-    ListGradients(*root, settings);
-    held.Release();
     return ExportStage(std::move(*root), destination, path, handed, failedBefore);
 }
 

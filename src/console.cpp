@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 
 #include "platform.h"
 #include "utf8.h"
@@ -22,6 +23,17 @@ struct OutputState {
     bool lineEndOwed = false;
 };
 OutputState output;
+
+// Where what is said goes while the console is held.
+std::unique_ptr<HeldConsole> held;
+
+void Hold(bool failure, std::string_view text) {
+    if (!failure && !held->pieces.empty() && !held->pieces.back().failure) {
+        held->pieces.back().text.append(text);
+    } else {
+        held->pieces.push_back({failure, std::string(text)});
+    }
+}
 
 void FlushConsole() {
     std::cout.flush();
@@ -60,7 +72,21 @@ void FinishConsole() {
     os::RestoreTerminalColours();
 }
 
+void HoldConsole() {
+    if (!held) held = std::make_unique<HeldConsole>();
+}
+
+HeldConsole StopHoldingConsole() {
+    HeldConsole was = held ? std::move(*held) : HeldConsole();
+    held.reset();
+    return was;
+}
+
 void Say(std::string_view text) {
+    if (held) {
+        Hold(false, text);
+        return;
+    }
     if (output.lineEndOwed && !text.empty() && text.front() == '\n') text.remove_prefix(1);
     if (text.empty()) return;
     output.lineEndOwed = false;
@@ -99,6 +125,10 @@ namespace {
 // "tintaro: " and the line on standard error, on a line of its own where
 // standard output shares the place.
 void ReportLine(std::string_view line) {
+    if (held) {
+        Hold(true, line);
+        return;
+    }
     static const bool terminal = os::StandardErrorIsTerminal();
     if (StreamsShared() && !output.atLineStart) {
         Say("\n");
@@ -110,6 +140,17 @@ void ReportLine(std::string_view line) {
 }
 
 }  // namespace
+
+void SayHeld(const HeldConsole& said) {
+    for (const HeldConsole::Piece& piece : said.pieces) {
+        if (piece.failure) {
+            ReportLine(piece.text);
+        } else {
+            Say(piece.text);
+        }
+    }
+    if (FlushEveryLine()) FlushConsole();
+}
 
 void ReportFailure(std::string_view subject, std::string_view what) {
     ReportLine(std::string(subject).append(": ").append(what));

@@ -4,12 +4,30 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Called first by the entry point: nothing of this run is on the console yet.
 void StartConsole();
 // Called last: standard output ends with a line end if the run printed
 // anything, and everything is out.
 void FinishConsole();
+
+// What the console is told while held: kept, in order, instead of shown.
+struct HeldConsole {
+    struct Piece {
+        bool failure = false;  // a ReportFailure line, else standard output's text
+        std::string text;
+    };
+    std::vector<Piece> pieces;
+};
+// From now on, what the run says is held: the messages of the files written
+// while a drawing is read wait for its listing. Key waits and the typed path
+// never come while the console is held.
+void HoldConsole();
+// Ends the holding, if any, giving what was held.
+HeldConsole StopHoldingConsole();
+// Says what was held, as it would have been said then.
+void SayHeld(const HeldConsole& held);
 
 // The program's own text, as it stands.
 void Say(std::string_view text);

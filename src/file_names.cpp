@@ -110,17 +110,16 @@ void Destination::Write(const std::string& stem, std::string text, Told told) {
         return;
     }
     files.Remember(place.name, text);
-    writers.Write(
-        folder, place.name, std::move(text),
-        [told = std::move(told), name = place.name](const std::error_code& error) { told(name, error); },
-        [this, name = place.name](const std::error_code& error) {
-            if (error) {
-                files.Forget(name);
-                ++failures;
-            } else {
-                files.Confirm(name);
-            }
-        });
+    writers.Write(folder, place.name, std::move(text),
+                  [this, told = std::move(told), name = place.name](const std::error_code& error) {
+                      if (error) {
+                          files.Forget(name);
+                          ++failures;
+                      } else {
+                          files.Confirm(name);
+                      }
+                      told(name, error);
+                  });
 }
 
 namespace {

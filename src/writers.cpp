@@ -7,12 +7,16 @@
 
 namespace {
 
-// Texts handed on and not yet told, at most: the memory they hold stays
-// bounded however fast the drawings are read. Once there are that many, the
-// caller goes on when the files not yet written are down to kResumeAt.
-constexpr std::size_t kMostInFlight = 1024;
+// Texts handed on and not yet told, at most (a few MB): the memory they hold
+// stays bounded however fast the drawings are read, while a drawing's reading
+// can run well ahead of its files. Once there are that many, the caller goes
+// on when the files not yet written are down to kResumeAt.
+constexpr std::size_t kMostInFlight = 8192;
 constexpr std::size_t kResumeAt = kMostInFlight * 3 / 4;
 constexpr unsigned kMostWriters = 64;
+// The first files of a run are written on its own thread: a drawing of a few
+// gradients is done before threads would have started.
+constexpr std::size_t kWrittenBeforeThreads = 8;
 
 std::error_code WriteWhole(const OutputFolder& folder, const std::string& name, const std::string& text) {
     try {
@@ -58,13 +62,12 @@ void WriterPool::StartThreads() {
     } catch (const std::bad_alloc&) {}
 }
 
-void WriterPool::Write(const OutputFolder& folder, std::string name, std::string text, Told told, Told settled) {
+void WriterPool::Write(const OutputFolder& folder, std::string name, std::string text, Told told) {
     auto job = std::make_unique<Job>();
     job->folder = &folder;
     job->name = std::move(name);
     job->text = std::move(text);
     job->told = std::move(told);
-    job->settled = std::move(settled);
     Hand(std::move(job));
 }
 
@@ -85,18 +88,9 @@ void WriterPool::Finish() {
     }
 }
 
-void WriterPool::Hold() { holding_ = true; }
-
-void WriterPool::Release() {
-    holding_ = false;
-    std::vector<std::unique_ptr<Job>> held = std::move(held_);
-    held_.clear();
-    for (const std::unique_ptr<Job>& job : held) job->told(job->error);
-}
-
 void WriterPool::Hand(std::unique_ptr<Job> job) {
     Job* handed = job.get();
-    if (handed->folder != nullptr && !started_) StartThreads();
+    if (handed->folder != nullptr && !started_ && ++writtenHere_ > kWrittenBeforeThreads) StartThreads();
     if (handed->folder != nullptr && threads_.empty()) {
         handed->error = WriteWhole(*handed->folder, handed->name, handed->text);
         handed->done = true;
@@ -135,19 +129,9 @@ void WriterPool::TellDone(bool wait) {
             order_.pop_front();
         }
     }
-    for (std::unique_ptr<Job>& job : told) {
-        if (job->settled) job->settled(job->error);
-        if (holding_) {
-            // Only what tells is kept. Freed here, not by the writer: memory
-            // goes back to the thread that took it, without waiting for its lock.
-            std::string().swap(job->text);
-            std::string().swap(job->name);
-            job->settled = nullptr;
-            held_.push_back(std::move(job));
-        } else {
-            job->told(job->error);
-        }
-    }
+    // Each text is freed here, not by its writer: memory goes back to the
+    // thread that took it, without waiting for its lock.
+    for (const std::unique_ptr<Job>& job : told) job->told(job->error);
 }
 
 void WriterPool::Work() {

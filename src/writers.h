@@ -23,8 +23,8 @@ public:
     static unsigned WritersToUse();
 
     // With one writer, each file is written on the caller's thread as it is
-    // handed on. The threads start with the first file handed on: a run that
-    // reads a drawing before it has any is faster while it has no other
+    // handed on. The threads start after the run's first few files: a run
+    // that reads a drawing before then is faster while it has no other
     // thread (the memory allocator takes no locks then).
     explicit WriterPool(unsigned writers);
     WriterPool(const WriterPool&) = delete;
@@ -34,26 +34,19 @@ public:
 
     using Told = std::function<void(const std::error_code& error)>;
     // Writes the text whole as the file of that name in the folder (which
-    // lives until Finish), then tells what went wrong, or no error: first to
-    // settled, in the order handed on, as soon as it and every earlier file
-    // are done, then to told, in the same order, where nothing is held.
-    void Write(const OutputFolder& folder, std::string name, std::string text, Told told, Told settled = {});
+    // lives until Finish), then tells what went wrong, or no error, in the
+    // order handed on, once it and every earlier file are done.
+    void Write(const OutputFolder& folder, std::string name, std::string text, Told told);
     // Tells, in its turn, what needs no file.
     void Then(std::function<void()> told);
     // Waits for every file handed on, telling each in its turn.
     void Finish();
 
-    // Until Release, what is done is settled but not told, so that the files
-    // of a drawing can be written while it is still being read and listed.
-    void Hold();
-    // Tells what was held, in order.
-    void Release();
-
 private:
     struct Job {
         const OutputFolder* folder = nullptr;  // none: nothing to write
         std::string name, text;
-        Told told, settled;
+        Told told;
         std::error_code error;
         bool done = false;
     };
@@ -71,6 +64,7 @@ private:
 
     unsigned writers_;
     bool started_ = false;
+    std::size_t writtenHere_ = 0;  // files written on the caller's thread
     std::mutex mutex_;
     std::condition_variable work_, done_;
     std::deque<std::unique_ptr<Job>> order_;  // as handed on, until told
@@ -80,6 +74,4 @@ private:
     bool full_ = false;                       // ... because too many are in flight
     bool stopping_ = false;
     std::vector<std::thread> threads_;
-    bool holding_ = false;
-    std::vector<std::unique_ptr<Job>> held_;  // settled, to be told at Release
 };

@@ -53,33 +53,6 @@ TEST(WriterPool, TellsInTheOrderHandedOn) {
     }
 }
 
-// While held, each file is settled in its turn (so that a later choice can
-// depend on it) but nothing is told; Release tells all of it in order, more
-// than the pool keeps in flight included.
-TEST(WriterPool, HoldsTheTellingUntilReleased) {
-    for (unsigned writers : {1u, 4u}) {
-        ScratchFolder folder;
-        OutputFolder out(folder.Prefix());
-        std::vector<std::string> settled, told, names;
-        WriterPool pool(writers);
-        pool.Hold();
-        for (int i = 0; i < 2500; ++i) {
-            const std::string name = "f" + std::to_string(i) + ".ggr";
-            names.push_back(name);
-            pool.Write(
-                out, name, "x", [&told, name](const std::error_code&) { told.push_back(name); },
-                [&settled, name](const std::error_code& error) { settled.push_back(error ? "failed" : name); });
-            if (i == 1200) pool.Then([&told] { told.push_back("then"); });
-        }
-        pool.Finish();
-        EXPECT_EQ(settled, names) << writers;
-        EXPECT_TRUE(told.empty()) << writers;
-        pool.Release();
-        names.insert(names.begin() + 1201, "then");
-        EXPECT_EQ(told, names) << writers;
-    }
-}
-
 TEST(WriterPool, WritersToUseComeFromTheEnvironment) {
     const std::pair<const char*, unsigned> cases[] = {{"1", 1}, {"8", 8}, {"64", 64}};
     for (const auto& [asked, writers] : cases) {

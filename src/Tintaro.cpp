@@ -20,6 +20,7 @@
 #include "inputs.h"
 #include "line_reading.h"
 #include "messages.h"
+#include "platform.h"
 #include "writers.h"
 #include "xml_reading.h"
 
@@ -30,12 +31,18 @@ constexpr const char* kSeparator = "===================================\n\n";
 // Writes the gradients from the first not yet handed on; one wait after all
 // of them if any of the drawing's failed, so the error can be read before a
 // console window closes. The tree goes while the last files are being written.
+// A drawing with this many gradients leaves enough freed memory to be worth
+// handing back at once.
+constexpr std::size_t kLargeTree = 1000;
+
 bool ExportStage(c_xml root, Destination& destination, std::string_view path, std::size_t handed,
                  std::size_t failedBefore) {
     for (std::size_t i = handed; i < root.childs.size(); ++i) {
         CreateGGRFile(root, static_cast<std::int32_t>(i), destination, path);
     }
+    const bool large = root.childs.size() >= kLargeTree;
     root = c_xml();
+    if (large) os::ReturnFreedMemory();
     destination.writers.Finish();
     const bool allWritten = destination.failures == failedBefore;
     if (!allWritten) WaitForKey();

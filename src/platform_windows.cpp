@@ -313,6 +313,8 @@ void RemoveStaleTemporaries(const std::wstring& folder) {
 
 }  // namespace
 
+void os::ReturnFreedMemory() {}
+
 std::thread os::StartWriterThread(unsigned slot, std::function<void()> work) {
     return std::thread([slot, work = std::move(work)] {
         writerSlot = std::min(slot, kWriterSlots - 1);

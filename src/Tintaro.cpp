@@ -28,12 +28,13 @@ namespace {
 
 constexpr const char* kSeparator = "===================================\n\n";
 
-// Writes the gradients from the first not yet handed on; one wait after all
-// of them if any of the drawing's failed, so the error can be read before a
-// console window closes. The tree goes while the last files are being written.
 // A drawing with this many gradients leaves enough freed memory to be worth
 // handing back at once.
 constexpr std::size_t kLargeTree = 1000;
+
+// Writes the gradients from the first not yet handed on; one wait after all
+// of them if any of the drawing's failed, so the error can be read before a
+// console window closes. The tree goes while the last files are being written.
 
 bool ExportStage(c_xml root, Destination& destination, std::string_view path, std::size_t handed,
                  std::size_t failedBefore) {

@@ -47,17 +47,15 @@ std::string TypedTextAsUtf8(std::string typed);
 
 }  // namespace os
 
+namespace os {
 // Hands the memory freed with a large drawing's tree back at once, while the
 // writers are still busy, rather than in pieces at the next large allocation
 // or free, which may be the end of the run.
-namespace os {
 void ReturnFreedMemory();
-}  // namespace os
 
 // Starts a thread of the writer pool, numbered from 1, running work: with its
 // own record of the temporary it writes and, on POSIX, none of the handled
 // signals from its first instruction, as they are the run's own thread's.
-namespace os {
 std::thread StartWriterThread(unsigned slot, std::function<void()> work);
 }  // namespace os
 

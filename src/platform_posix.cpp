@@ -532,17 +532,17 @@ private:
 
 }  // namespace
 
-// The run's own thread takes the signals, restores the terminal and removes
-// every writer's temporary: a new thread inherits the mask its maker has
-// while making it.
 // glibc merges the tree's many small freed blocks only when it next meets a
-// large one; trimming does it now (20,000 gradients: 2 % of the run).
+// large one; trimming does it now (20,000 gradients: 1-2 % of the run).
 void os::ReturnFreedMemory() {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
 }
 
+// The run's own thread takes the signals, restores the terminal and removes
+// every writer's temporary: a new thread inherits the mask its maker has
+// while making it.
 std::thread os::StartWriterThread(unsigned slot, std::function<void()> work) {
     sigset_t handled = HandledSignalSet(), before;
     pthread_sigmask(SIG_BLOCK, &handled, &before);

@@ -184,6 +184,9 @@ BOOL WINAPI RemoveTemporaryOnControl(DWORD) {
     return FALSE;
 }
 
+// The prefix of the program's temporaries, for the wide-character calls.
+const std::wstring kWideTemporaryPrefix(os::kTemporaryPrefix.begin(), os::kTemporaryPrefix.end());
+
 // A new temporary file in the target's folder, open for writing as a C
 // run-time descriptor, recorded for the handler; -1 when none can be made.
 // It may be deleted while open, so that the handler can remove it any time.
@@ -194,7 +197,8 @@ int CreateTemporaryBeside(const std::wstring& target, std::wstring& temporary) {
     PendingTemporary& pending = pendingTemporaries[writerSlot];
     const std::wstring folder = target.substr(0, target.find_last_of(L"\\/") + 1);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder + L".tintaro-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(made++);
+        temporary =
+            folder + kWideTemporaryPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(made++);
         if (temporary.size() >= std::size(pending.name)) return -1;
         pending.making = true;
         if (ending.load()) {
@@ -266,9 +270,8 @@ std::error_code LastError() {
 // Whether the name is one CreateTemporaryBeside gives: the prefix, digits, a
 // '-' and digits.
 bool IsTemporaryName(std::wstring_view name) {
-    const std::wstring prefix(os::kTemporaryPrefix.begin(), os::kTemporaryPrefix.end());
-    if (name.substr(0, prefix.size()) != prefix) return false;
-    std::wstring_view rest = name.substr(prefix.size());
+    if (name.substr(0, kWideTemporaryPrefix.size()) != kWideTemporaryPrefix) return false;
+    std::wstring_view rest = name.substr(kWideTemporaryPrefix.size());
     std::size_t dash = rest.find(L'-');
     auto digits = [](std::wstring_view part) {
         return !part.empty() && part.find_first_not_of(L"0123456789") == std::wstring_view::npos;
@@ -292,8 +295,7 @@ void RemoveStaleTemporaries(const std::wstring& folder) {
     static std::set<std::wstring> swept;
     if (!swept.insert(full).second) return;
     WIN32_FIND_DATAW entry;
-    const std::wstring prefix(os::kTemporaryPrefix.begin(), os::kTemporaryPrefix.end());
-    HANDLE found = FindFirstFileW((folder + prefix + L"*").c_str(), &entry);
+    HANDLE found = FindFirstFileW((folder + kWideTemporaryPrefix + L"*").c_str(), &entry);
     if (found == INVALID_HANDLE_VALUE) return;
     FILETIME now;
     GetSystemTimeAsFileTime(&now);

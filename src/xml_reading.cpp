@@ -156,10 +156,12 @@ std::string Position(unsigned long line, unsigned long column) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
 }
 
-std::string FaultText(XML_Parser parser) {
-    return Position(XML_GetCurrentLineNumber(parser), XML_GetCurrentColumnNumber(parser) + 1) +
-           XML_ErrorString(XML_GetErrorCode(parser));
+// Where the parser stands, its columns counted from 1.
+std::string ParserPosition(XML_Parser parser) {
+    return Position(XML_GetCurrentLineNumber(parser), XML_GetCurrentColumnNumber(parser) + 1);
 }
+
+std::string FaultText(XML_Parser parser) { return ParserPosition(parser) + XML_ErrorString(XML_GetErrorCode(parser)); }
 
 // Finds the first unpaired surrogate of a UTF-16 document, block by block,
 // before the parser sees it: an older expat takes a lone high surrogate and
@@ -288,9 +290,7 @@ GradientsRead ReadXmlGradients(InputFile& file, const GradientKinds& kinds, std:
         const XML_Index at = XML_GetCurrentByteIndex(parser.get());
         const std::size_t held = at < 0 ? 0 : static_cast<std::size_t>(fed - static_cast<std::uint64_t>(at));
         if (held + InputFile::kReadSize > kLargestBuffer) {
-            result.fault =
-                Position(XML_GetCurrentLineNumber(parser.get()), XML_GetCurrentColumnNumber(parser.get()) + 1) +
-                "token too large for the XML reading";
+            result.fault = ParserPosition(parser.get()) + "token too large for the XML reading";
             break;
         }
         const std::size_t size =

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -261,10 +260,11 @@ private:
     Place place_, highAt_, fault_;
 };
 
-// The parser counts its buffer in int; a little room is left for the context
-// it keeps before a token.
-constexpr std::size_t kLargestBuffer =
-    static_cast<std::size_t>(std::numeric_limits<int>::max()) - (std::size_t{1} << 20);
+// The parser grows its buffer by doubling it in int: it holds 1 GiB in any
+// version, and newer ones (Debian's since 2.5.0-1+deb12u5 among them) refuse
+// to double past that. A little room is left for the context it keeps before
+// a token.
+constexpr std::size_t kLargestBuffer = (std::size_t{1} << 30) - (std::size_t{1} << 20);
 
 }  // namespace
 

@@ -80,11 +80,11 @@ class XmlReadingTest(SandboxCase):
 
     @unittest.skipIf(UNDER_VALGRIND or SANITIZED, "valgrind and the sanitizers would need far more memory and time")
     def test_a_token_too_large_for_the_xml_reading(self):
-        # expat holds a token in one buffer of at most 2 GB, however much
+        # expat holds a token in one buffer of at most 1 GB, however much
         # memory there is: a longer attribute value is a fault of the file,
         # at the start of its tag. Read through a pipe, so that it takes no disk.
-        if available_memory() < 6 << 30:
-            self.skipTest("needs about 2.2 GB of memory for the program, and room beside it")
+        if available_memory() < 3 << 30:
+            self.skipTest("needs about 1.1 GB of memory for the program, and room beside it")
         out, errors = tempfile.TemporaryFile(), tempfile.TemporaryFile()
         self.addCleanup(out.close)
         self.addCleanup(errors.close)
@@ -96,7 +96,7 @@ class XmlReadingTest(SandboxCase):
             chunk = b"x" * (64 << 20)
             try:
                 proc.stdin.write(b'<svg>\n  <g a="')
-                for _ in range((2200 << 20) // len(chunk)):
+                for _ in range((1100 << 20) // len(chunk)):
                     proc.stdin.write(chunk)
                 proc.stdin.write(b'"/></svg>')
             except BrokenPipeError:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,14 +16,12 @@
 #include <vector>
 
 #include "console.h"
-#include "element_tree.h"
-#include "ggr_writer.h"
+#include "file_names.h"
 #include "inputs.h"
-#include "line_reading.h"
 #include "messages.h"
 #include "platform.h"
+#include "readers.h"
 #include "writers.h"
-#include "xml_reading.h"
 
 namespace {
 
@@ -31,143 +30,6 @@ constexpr const char* kSeparator = "===================================\n\n";
 // A drawing with this many gradients leaves enough freed memory to be worth
 // handing back at once.
 constexpr std::size_t kLargeTree = 1000;
-
-// Writes the gradients from the first not yet handed on; one wait after all
-// of them if any of the drawing's failed, so the error can be read before a
-// console window closes. The tree goes while the last files are being written.
-
-bool ExportStage(c_xml root, Destination& destination, std::string_view path, std::size_t handed,
-                 std::size_t failedBefore) {
-    for (std::size_t i = handed; i < root.childs.size(); ++i) {
-        CreateGGRFile(root, static_cast<std::int32_t>(i), destination, path);
-    }
-    const bool large = root.childs.size() >= kLargeTree;
-    root = c_xml();
-    if (large) os::ReturnFreedMemory();
-    destination.writers.Finish();
-    const bool allWritten = destination.failures == failedBefore;
-    if (!allWritten) WaitForKey();
-    return allWritten;
-}
-
-// After the line reading found nothing: what the XML reading would find,
-// looking no further than the start of the file, so that a huge one costs
-// no more than that.
-std::string XmlHint(const char* path, const GradientKinds& kinds) {
-    constexpr std::size_t kLookLimit = 16 * 1024 * 1024;
-    InputFile file;
-    if (!file.Open(path)) return {};
-    try {
-        GradientsRead read = ReadXmlGradients(file, kinds, kLookLimit);
-        if (!file.Damage().empty()) return {};
-        auto count = std::count_if(read.root.childs.begin(), read.root.childs.end(),
-                                   [&kinds](const c_xml& gradient) { return kinds.Counts(gradient); });
-        if (!read.fault.empty() || count == 0) return {};
-        return std::string("; --xml reads ") + (read.cut ? "at least " : "") + std::to_string(count) +
-               (count == 1 ? " gradient" : " gradients") + " from it";
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
-}
-
-// The root whose children are the gradients to export, read as the run
-// asks; nothing when the drawing failed, its messages out and the wait over.
-// Where nothing found further on can make the drawing fail (the line reading
-// of a file not compressed), each gradient is told to early as soon as it
-// is read, so that its file can be written meanwhile.
-std::optional<c_xml> ReadGradients(const char* path, const RunSettings& settings, const c_xml::KeptChild& early) {
-    const GradientKinds& kinds = settings.kinds;
-    GradientsRead read;
-    {
-        InputFile file;
-        auto onKept = [&file, &early](const c_xml& element, std::size_t index) {
-            if (!file.Compressed()) early(element, index);
-        };
-        if (!file.Open(path)) {
-            ReportCannotOpen(path);
-        } else {
-            read = settings.reading == Reading::Xml ? ReadXmlGradients(file, kinds)
-                                                    : ReadLineGradients(file, kinds, onKept);
-            if (!file.Damage().empty()) {
-                ReportDamaged(path, file.Damage());
-            } else if (!read.fault.empty()) {
-                ReportNotWellFormed(path, read.fault);
-            } else if (!read.blockFound) {
-                ReportNoBlock(path, XmlHint(path, kinds));
-            } else if (read.root.childs.empty()) {
-                ReportNoGradient(path, settings.reading == Reading::Lines ? XmlHint(path, kinds) : std::string(),
-                                 kinds.radial);
-            } else {
-                return std::move(read.root);
-            }
-        }
-    }
-    WaitForKey();
-    return std::nullopt;
-}
-
-// The listing, each gradient in colour after its lines where asked.
-void ListGradients(const c_xml& root, const RunSettings& settings) {
-    ReportListing(root, [&settings](const c_xml& gradient) {
-        if (!settings.preview) return;
-        std::int32_t idIndex = gradient.FindValueIndex("id");
-        if (idIndex < 0) return;  // no file, nothing to show
-        const std::string& id = gradient.values[static_cast<std::size_t>(idIndex)].value;
-        SayColoured(PreviewLine(GGRText(id, DecodeStops(gradient)), *settings.preview));
-    });
-}
-
-// The messages of the files written while the drawing is read wait for its
-// listing; however the reading ends, they are said.
-class HeldMessages {
-public:
-    HeldMessages() = default;
-    HeldMessages(const HeldMessages&) = delete;
-    HeldMessages& operator=(const HeldMessages&) = delete;
-    // Left by an exception (memory ran out), the messages are said as far
-    // as there is memory for them.
-    ~HeldMessages() {
-        try {
-            Tell();
-        } catch (const std::bad_alloc&) {}
-    }
-    void Start() { HoldConsole(); }
-    // What comes next is said at once; what was held waits for Tell.
-    void Stop() {
-        for (HeldConsole::Piece& piece : StopHoldingConsole().pieces) stopped_.pieces.push_back(std::move(piece));
-    }
-    void Tell() {
-        Stop();
-        HeldConsole said = std::move(stopped_);
-        stopped_ = HeldConsole();
-        SayHeld(said);
-    }
-
-private:
-    HeldConsole stopped_;
-};
-
-// said: whether anything of the drawing has reached the console, however it
-// ends.
-bool ExportGradients(const char* path, Destination& destination, const RunSettings& settings, bool& said) {
-    const std::size_t failedBefore = destination.failures;
-    std::size_t handed = 0;
-    HeldMessages held;
-    std::optional<c_xml> root = ReadGradients(path, settings, [&](const c_xml& element, std::size_t index) {
-        if (handed == 0) held.Start();
-        CreateGGRFile(element, static_cast<std::int32_t>(index), destination, path);
-        handed = index + 1;
-        said = true;  // its message, at the latest when the reading ends
-    });
-    held.Stop();
-    if (root) {
-        said = true;
-        ListGradients(*root, settings);
-    }
-    held.Tell();
-    if (!root) return false;
-    return ExportStage(std::move(*root), destination, path, handed, failedBefore);
-}
 
 void WriteBanner() {
     Say("PL: Program Tintaro utworzony przez\n zespol Tintaro przeznaczony do automatycznego eksportu\n"
@@ -383,9 +245,9 @@ std::string ArgumentModePrefix(const char* programPath, const std::string& insta
 // a folder for each drawing in GIMP's gradients folder, made where missing.
 class Destinations {
 public:
-    Destinations(std::string prefix, WriterPool& writers) : prefix_(std::move(prefix)), writers_(writers) {}
-    static Destinations InGimpProfile(std::string profile, WriterPool& writers) {
-        Destinations destinations("", writers);
+    explicit Destinations(std::string prefix) : prefix_(std::move(prefix)) {}
+    static Destinations InGimpProfile(std::string profile) {
+        Destinations destinations("");
         destinations.gimpProfile_ = std::move(profile);
         return destinations;
     }
@@ -399,48 +261,197 @@ public:
             prefix = FolderPrefix(folder);
         }
         std::unique_ptr<Destination>& destination = byPrefix_[prefix];
-        if (!destination) destination = std::make_unique<Destination>(prefix, writers_);
+        if (!destination) destination = std::make_unique<Destination>(prefix);
         return *destination;
     }
 
 private:
     std::string prefix_;
-    WriterPool& writers_;
     std::optional<std::string> gimpProfile_;
     std::map<std::string, std::unique_ptr<Destination>> byPrefix_;
 };
 
-// A file's or a folder's drawings, each converted in turn; false when any failed.
-bool ConvertNamed(const std::string& named, Destinations& destinations, const RunSettings& settings) {
-    const NamedDrawings drawings = DrawingsNamedBy(named);
-    if (drawings.emptyFolder) {
-        ReportNoDrawings(named);
-        WaitForKey();
-        return false;
+// One file of a drawing as handed on: its id (none for a gradient without
+// one, which has no file), its name, and the ticket of its write, or the
+// error it met before it could be handed on.
+struct HandedFile {
+    std::optional<std::string> id;
+    std::string name;
+    std::optional<WriterPool::Ticket> ticket;
+    std::error_code error;
+};
+
+// A drawing of the run, read, as far as its files are handed on and the
+// console has been told of it.
+struct ExportedDrawing {
+    NamedDrawing named;
+    DrawingRead read;
+    Destination* destination = nullptr;
+    std::size_t gradients = 0;
+    std::vector<HandedFile> files;  // in document order, as far as handed on
+    bool listed = false;            // its listing or its error is out
+    std::size_t told = 0;           // messages out, of its files
+    bool failed = false;
+
+    bool AllHanded() const { return files.size() == gradients; }
+};
+
+// The export stage, for a few more of the drawing's gradients: each one's
+// file made and handed on to be written, under the name the destination
+// chooses. Once all are handed on, the tree goes, while the last files are
+// being written.
+void ExportGradient(ExportedDrawing& drawing, WriterPool& writers, std::size_t most) {
+    const c_xml& root = drawing.read.root;
+    for (std::size_t end = std::min(root.childs.size(), drawing.files.size() + most); drawing.files.size() < end;) {
+        HandedFile& handed = drawing.files.emplace_back();
+        std::optional<GradientFile> file = CreateGGRFile(root, static_cast<std::int32_t>(drawing.files.size() - 1));
+        handed.id = std::move(file->id);
+        if (!handed.id) continue;
+        const std::string stem = PlainFileName(*handed.id);
+        try {
+            Destination::Handed written = drawing.destination->Write(stem, std::move(file->text), writers);
+            handed.name = std::move(written.name);
+            handed.ticket = written.ticket;
+        } catch (const std::bad_alloc&) {
+            handed.name = stem + ".ggr";
+            handed.error = std::make_error_code(std::errc::not_enough_memory);
+        }
     }
+    if (!drawing.AllHanded()) return;
+    const bool large = root.childs.size() >= kLargeTree;
+    drawing.read.root = c_xml();
+    if (large) os::ReturnFreedMemory();
+}
+
+// What could not be read, as its numbered error.
+void ReportFailedDrawing(const ExportedDrawing& drawing, const RunSettings& settings) {
+    const std::string& path = drawing.named.path;
+    const std::string& detail = drawing.read.detail;
+    if (drawing.named.emptyFolder) return ReportNoDrawings(path);
+    switch (drawing.read.outcome) {
+        case DrawingRead::Outcome::CannotOpen:
+            return ReportCannotOpen(path);
+        case DrawingRead::Outcome::NoBlock:
+            return ReportNoBlock(path, detail);
+        case DrawingRead::Outcome::NoGradient:
+            return ReportNoGradient(path, detail, settings.kinds.radial);
+        case DrawingRead::Outcome::NotWellFormed:
+            return ReportNotWellFormed(path, detail);
+        case DrawingRead::Outcome::OutOfMemory:
+        case DrawingRead::Outcome::Cut:
+            return ReportOutOfMemory(path, false);
+        case DrawingRead::Outcome::Damaged:
+            return ReportDamaged(path, detail);
+        case DrawingRead::Outcome::Unreadable:
+            return ReportUnreadable(path, detail);
+        case DrawingRead::Outcome::Gradients:
+            return;
+    }
+}
+
+// Tells the console of the drawing what is known: its listing (or its
+// error), then each file's message in order, as far as the files are handed
+// on and done, waiting for them where asked. A drawing any part of which
+// failed waits for a key once it is all told, so that the error can be read
+// before a console window closes; a key wait comes nowhere else in a
+// drawing. True once the drawing is all told.
+bool TellDrawing(ExportedDrawing& drawing, WriterPool& writers, const RunSettings& settings, bool wait) {
+    if (!drawing.listed) {
+        drawing.listed = true;
+        drawing.failed = drawing.named.emptyFolder || drawing.read.outcome != DrawingRead::Outcome::Gradients;
+        if (drawing.failed) {
+            ReportFailedDrawing(drawing, settings);
+            WaitForKey();
+            return true;
+        }
+        if (settings.preview) {
+            SayColoured(drawing.read.listing);
+        } else {
+            SayLines(drawing.read.listing);
+        }
+        std::string().swap(drawing.read.listing);
+    }
+    for (; drawing.told < drawing.files.size(); ++drawing.told) {
+        HandedFile& file = drawing.files[drawing.told];
+        if (!file.id) {
+            ReportNoId(drawing.named.path);
+            continue;
+        }
+        if (file.ticket) {
+            std::optional<std::error_code> outcome = writers.Outcome(*file.ticket, wait);
+            if (!outcome) return false;
+            file.error = *outcome;
+            drawing.destination->files.Settle(file.name, !file.error);
+            writers.Release(*file.ticket);
+        }
+        if (file.error) {
+            ReportNotWritten(drawing.destination->prefix + file.name, drawing.named.path, file.error);
+            drawing.failed = true;
+        } else {
+            ReportCreated(*file.id, file.name);
+        }
+    }
+    if (!drawing.AllHanded()) return false;
+    if (drawing.failed) WaitForKey();
+    return true;
+}
+
+// The drawings of a run, read ahead by the readers, taken in order: each
+// one's files made, named and handed on to the writers, and each drawing
+// told as far as its files are done; true when every drawing was converted.
+bool ConvertDrawings(ReaderPool::Source source, Destinations& destinations, const RunSettings& settings) {
+    // Files handed on between two looks at what can be told.
+    constexpr std::size_t kHandedAtATime = 256;
+    WriterPool writers(WriterPool::WritersToUse());
+    ReaderPool readers(ReaderPool::ReadersToUse(), settings, std::move(source));
+    std::deque<ExportedDrawing> exported;
     bool converted = true;
-    for (const std::string& path : drawings.paths) {
-        converted = ExportGradient(path.c_str(), destinations.For(path), settings) && converted;
+    auto tell = [&](bool wait) {
+        while (!exported.empty() && TellDrawing(exported.front(), writers, settings, wait)) {
+            converted = converted && !exported.front().failed;
+            exported.pop_front();
+        }
+    };
+    while (std::optional<ReaderPool::Item> item = readers.Next()) {
+        ExportedDrawing& drawing = exported.emplace_back();
+        drawing.named = std::move(item->named);
+        drawing.read = std::move(item->read);
+        drawing.gradients = drawing.read.root.childs.size();
+        if (!drawing.named.emptyFolder && drawing.read.outcome == DrawingRead::Outcome::Gradients) {
+            drawing.destination = &destinations.For(drawing.named.path);
+            drawing.files.reserve(drawing.gradients);
+            // Telling may end the drawing once all is handed on: it is not
+            // looked at after that.
+            for (bool handed = false; !handed;) {
+                ExportGradient(drawing, writers, kHandedAtATime);
+                handed = drawing.AllHanded();
+                tell(false);
+            }
+        } else {
+            tell(false);
+        }
     }
+    tell(true);
     return converted;
 }
 
-// A command-line argument: what it matches where the shell leaves wildcards
-// to the program, as a shell would have given each, else itself.
-bool ConvertArgument(const std::string& argument, Destinations& destinations, const RunSettings& settings) {
-    if (!WildcardsLeftToProgram()) return ConvertNamed(argument, destinations, settings);
-    bool converted = true;
-    for (const std::string& named : ArgumentsMatching(argument)) {
-        converted = ConvertNamed(named, destinations, settings) && converted;
-    }
-    return converted;
+// A source that gives the one drawing.
+ReaderPool::Source OneDrawing(std::string path) {
+    return [path = std::optional<std::string>(std::move(path))]() mutable -> std::optional<NamedDrawing> {
+        if (!path) return std::nullopt;
+        NamedDrawing named{std::move(*path), false};
+        path.reset();
+        return named;
+    };
 }
 
-// A typed path is taken as it is on every platform: no shell expands it.
+// A typed path is taken as it is on every platform: no shell expands it,
+// and a folder is converted like one given as an argument.
 bool RunInteractive(const RunSettings& settings, Destinations& destinations) {
     WriteBanner();
     WritePrompt();
-    bool converted = ConvertNamed(ReadConsoleWord(), destinations, settings);
+    DrawingList typed({ReadConsoleWord()}, false);
+    bool converted = ConvertDrawings([&typed] { return typed.Next(); }, destinations, settings);
     WaitForKey();
     return converted;
 }
@@ -500,39 +511,20 @@ int Run(int argc, char* argv[], const std::string& installFolder) {
     const bool interactive = arguments.paths.empty();
     // The program's folder in the argument mode, the current one in the
     // interactive mode, unless --output or --gimp say otherwise.
-    WriterPool writers(WriterPool::WritersToUse());
     Destinations destinations =
-        gimpProfile
-            ? Destinations::InGimpProfile(*gimpProfile, writers)
-            : Destinations(outputPrefix.value_or(
-                               interactive ? "" : ArgumentModePrefix(argc > 0 ? argv[0] : nullptr, installFolder)),
-                           writers);
-    bool converted = true;
-    if (interactive) {
-        converted = RunInteractive(settings, destinations);
-    } else {
-        for (const std::string& path : arguments.paths) {
-            converted = ConvertArgument(path, destinations, settings) && converted;
-        }
-    }
-    return converted ? 0 : 1;
+        gimpProfile ? Destinations::InGimpProfile(*gimpProfile)
+                    : Destinations(outputPrefix.value_or(
+                          interactive ? "" : ArgumentModePrefix(argc > 0 ? argv[0] : nullptr, installFolder)));
+    if (interactive) return RunInteractive(settings, destinations) ? 0 : 1;
+    DrawingList drawings(arguments.paths);
+    return ConvertDrawings([&drawings] { return drawings.Next(); }, destinations, settings) ? 0 : 1;
 }
 
 }  // namespace
 
-// A drawing too large for the memory there is ends its own run only.
-bool ExportGradient(const char* path, Destination& destination, const RunSettings& settings) {
-    bool said = false;
-    try {
-        return ExportGradients(path, destination, settings, said);
-    } catch (const std::bad_alloc&) {
-        // What the run held is released by now: there is room to say so,
-        // once what was handed on is written and told.
-        destination.writers.Finish();
-        ReportOutOfMemory(path, said);
-        WaitForKey();
-        return false;
-    }
+bool ExportGradient(const char* path, const std::string& prefix, const RunSettings& settings) {
+    Destinations destinations(prefix);
+    return ConvertDrawings(OneDrawing(path), destinations, settings);
 }
 
 Arguments ParseArguments(const std::vector<std::string>& arguments) { return ArgumentParser(arguments).Parse(); }

@@ -6,29 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "element_tree.h"
-#include "platform.h"
-#include "preview.h"
+#include "drawings.h"
 
-// How a drawing is read: by lines in the layout an editor saves, or as XML in
-// any layout.
-enum class Reading { Lines, Xml };
-
-// What a run does with each drawing besides writing its files.
-struct RunSettings {
-    Reading reading = Reading::Lines;
-    GradientKinds kinds;
-    // Each gradient shown in colour after its listing lines, on a terminal
-    // that shows colours.
-    std::optional<ColourDepth> preview;
-};
-
-struct Destination;
-
-// Lists the linear gradients of one SVG file and writes each as a .ggr file
-// into the destination, which the files of a whole run share. False when the
-// file could not be converted: a numbered error, or a file not written.
-bool ExportGradient(const char* path, Destination& destination, const RunSettings& settings);
+// Converts the SVG file at path: its listing, then a .ggr file for each of
+// its gradients, whose names start with prefix (a folder with its separator,
+// or none for the current folder). False when the drawing could not be
+// converted: a numbered error, or a file not written.
+bool ExportGradient(const char* path, const std::string& prefix, const RunSettings& settings);
 
 // What the command line asks for.
 struct Arguments {

@@ -24,17 +24,6 @@ struct OutputState {
 };
 OutputState output;
 
-// Where what is said goes while the console is held.
-std::unique_ptr<HeldConsole> held;
-
-void Hold(bool failure, std::string_view text) {
-    if (!failure && !held->pieces.empty() && !held->pieces.back().failure) {
-        held->pieces.back().text.append(text);
-    } else {
-        held->pieces.push_back({failure, std::string(text)});
-    }
-}
-
 void FlushConsole() {
     std::cout.flush();
     std::fflush(stdout);
@@ -57,6 +46,17 @@ void AppendHex(std::string& text, char32_t code, int digits) {
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) text += kDigits[code >> shift & 0xF];
 }
 
+// Label and text as the console shows them: drawing text escaped on a terminal.
+void AppendConsoleText(std::string& out, std::string_view label, std::string_view text) {
+    static const bool terminal = os::StandardOutputIsTerminal();
+    out.append(label);
+    if (terminal) {
+        out += ForTerminal(text);
+    } else {
+        out.append(text);
+    }
+}
+
 bool StreamsShared() {
     static const bool shared = os::StandardStreamsShared();
     return shared && std::cout.rdbuf() == standardOutput && std::cerr.rdbuf() == standardError;
@@ -72,21 +72,7 @@ void FinishConsole() {
     os::RestoreTerminalColours();
 }
 
-void HoldConsole() {
-    if (!held) held = std::make_unique<HeldConsole>();
-}
-
-HeldConsole StopHoldingConsole() {
-    HeldConsole was = held ? std::move(*held) : HeldConsole();
-    held.reset();
-    return was;
-}
-
 void Say(std::string_view text) {
-    if (held) {
-        Hold(false, text);
-        return;
-    }
     if (output.lineEndOwed && !text.empty() && text.front() == '\n') text.remove_prefix(1);
     if (text.empty()) return;
     output.lineEndOwed = false;
@@ -103,6 +89,11 @@ void SayColoured(std::string_view text) {
     os::MarkColoursOnTheWay(false);
 }
 
+void SayLines(std::string_view text) {
+    Say(text);
+    if (FlushEveryLine()) FlushConsole();
+}
+
 void LineEnd() {
     Say("\n");
     if (FlushEveryLine()) FlushConsole();
@@ -114,10 +105,15 @@ void ConsoleLine(std::string_view label, std::string_view text) {
 }
 
 void ConsoleText(std::string_view label, std::string_view text) {
-    static const bool terminal = os::StandardOutputIsTerminal();
-    Say(label);
-    Say(terminal ? ForTerminal(text) : std::string(text));
+    std::string line;
+    AppendConsoleText(line, label, text);
+    Say(line);
     if (FlushEveryLine()) FlushConsole();
+}
+
+void AppendConsoleLine(std::string& out, std::string_view label, std::string_view text) {
+    out += '\n';
+    AppendConsoleText(out, label, text);
 }
 
 namespace {
@@ -125,10 +121,6 @@ namespace {
 // "tintaro: " and the line on standard error, on a line of its own where
 // standard output shares the place.
 void ReportLine(std::string_view line) {
-    if (held) {
-        Hold(true, line);
-        return;
-    }
     static const bool terminal = os::StandardErrorIsTerminal();
     if (StreamsShared() && !output.atLineStart) {
         Say("\n");
@@ -140,17 +132,6 @@ void ReportLine(std::string_view line) {
 }
 
 }  // namespace
-
-void SayHeld(const HeldConsole& said) {
-    for (const HeldConsole::Piece& piece : said.pieces) {
-        if (piece.failure) {
-            ReportLine(piece.text);
-        } else {
-            Say(piece.text);
-        }
-    }
-    if (FlushEveryLine()) FlushConsole();
-}
 
 void ReportFailure(std::string_view subject, std::string_view what) {
     ReportLine(std::string(subject).append(": ").append(what));

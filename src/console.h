@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 // Called first by the entry point: nothing of this run is on the console yet.
 void StartConsole();
@@ -12,28 +11,13 @@ void StartConsole();
 // anything, and everything is out.
 void FinishConsole();
 
-// What the console is told while held: kept, in order, instead of shown.
-struct HeldConsole {
-    struct Piece {
-        bool failure = false;  // a ReportFailure line, else standard output's text
-        std::string text;
-    };
-    std::vector<Piece> pieces;
-};
-// From now on, what the run says is held: the messages of the files written
-// while a drawing is read wait for its listing. Key waits and the typed path
-// never come while the console is held.
-void HoldConsole();
-// Ends the holding, if any, giving what was held.
-HeldConsole StopHoldingConsole();
-// Says what was held, as it would have been said then.
-void SayHeld(const HeldConsole& held);
-
 // The program's own text, as it stands.
 void Say(std::string_view text);
 // Text with colour sequences, shown at once: a signal that ends the program
 // on the way leaves the terminal's colours as they were.
 void SayColoured(std::string_view text);
+// Text of whole lines, flushed where a reader watches the output line by line.
+void SayLines(std::string_view text);
 // A line feed, followed by a flush where a reader watches the output line by
 // line: a terminal, a pipe or a socket. Into a file or /dev/null the text is
 // written in large pieces; it is all flushed before every key wait, before the
@@ -44,6 +28,8 @@ void LineEnd();
 void ConsoleText(std::string_view label, std::string_view text);
 // A line end, then the same.
 void ConsoleLine(std::string_view label, std::string_view text);
+// The same appended to out, to be said later.
+void AppendConsoleLine(std::string& out, std::string_view label, std::string_view text);
 
 // One line on standard error, "tintaro: SUBJECT: WHAT", SUBJECT the file or
 // folder it is about. Where standard output goes to the same place (a

@@ -90,7 +90,7 @@ struct c_xml::Builder {
     }
 };
 
-void c_xml::Build(Builder& builder, const GradientKinds* kept, const KeptChild& onKept) {
+void c_xml::Build(Builder& builder, const GradientKinds* kept) {
     // The elements whose closing line is still ahead, innermost last. Each is
     // the last child of the one before it, so adding a child to the innermost
     // moves none of them.
@@ -98,13 +98,7 @@ void c_xml::Build(Builder& builder, const GradientKinds* kept, const KeptChild& 
     // A direct child the filters would remove goes as soon as it is complete,
     // so that it is never held beside the rest.
     auto dropIfFiltered = [&] {
-        const c_xml& child = childs.back();
-        if (kept == nullptr) return;
-        if (!kept->Counts(child)) {
-            childs.pop_back();
-        } else if (onKept) {
-            onKept(*this, childs.size() - 1);
-        }
+        if (kept != nullptr && !kept->Counts(childs.back())) childs.pop_back();
     };
     auto complete = [&] {
         open.pop_back();
@@ -129,9 +123,9 @@ void c_xml::Build(Builder& builder, const GradientKinds* kept, const KeptChild& 
     while (!open.empty()) complete();
 }
 
-c_xml::c_xml(const LineSource& nextLine, const GradientKinds* kept, const KeptChild& onKept) {
+c_xml::c_xml(const LineSource& nextLine, const GradientKinds* kept) {
     Builder builder(nextLine);
-    Build(builder, kept, onKept);
+    Build(builder, kept);
 }
 
 c_xml::c_xml(std::string_view elementName, std::vector<val> records) : name(elementName), values(std::move(records)) {}
@@ -169,15 +163,18 @@ std::int32_t c_xml::FindValueIndex(const std::string& valueName) const {
     return -1;
 }
 
-void c_xml::WriteChildsValue(std::string valueName, const std::function<void(const c_xml&)>& afterEach) const {
+std::string c_xml::WriteChildsValue(std::string valueName,
+                                    const std::function<std::string(const c_xml&)>& afterEach) const {
+    std::string listing;
     for (const c_xml& child : childs) {
         for (const val& record : child.values) {
             if (record.name != valueName) continue;
-            ConsoleLine("Nazwa gradientu: ", record.value);
+            AppendConsoleLine(listing, "Nazwa gradientu: ", record.value);
         }
         char count[24];
         char* end = std::to_chars(count, std::end(count), child.childs.size()).ptr;
-        ConsoleLine("Liczba punktow: ", std::string_view(count, static_cast<std::size_t>(end - count)));
-        afterEach(child);
+        AppendConsoleLine(listing, "Liczba punktow: ", std::string_view(count, static_cast<std::size_t>(end - count)));
+        listing += afterEach(child);
     }
+    return listing;
 }

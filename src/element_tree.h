@@ -48,17 +48,13 @@ public:
 
     // Gives the next line, valid until the next call; false when there is none.
     using LineSource = std::function<bool(std::string_view& line)>;
-    // Told of a direct child that counts as soon as it is complete: the
-    // element being built and the child's position in it.
-    using KeptChild = std::function<void(const c_xml& element, std::size_t index)>;
 
     // Builds the element that starts at the first line the source gives,
     // taking lines one at a time and none beyond the element's end, so that
     // they need not all be held at once. With kept, the direct children that
     // do not count go as soon as they are complete, so that they are never
-    // held together, and each one that counts is told to onKept. An element
-    // without any line is an empty one.
-    explicit c_xml(const LineSource& nextLine, const GradientKinds* kept = nullptr, const KeptChild& onKept = {});
+    // held together. An element without any line is an empty one.
+    explicit c_xml(const LineSource& nextLine, const GradientKinds* kept = nullptr);
     c_xml(std::string_view elementName, std::vector<val> records);
     // An element without a name, records or children.
     c_xml() = default;
@@ -73,14 +69,15 @@ public:
     // Position of the first record with that name, or -1.
     std::int32_t FindValueIndex(const std::string& valueName) const;
 
-    // For each child: its records of that name as "Nazwa gradientu: " lines,
-    // then its number of children as a "Liczba punktow: " line, then what
-    // afterEach writes for it.
-    void WriteChildsValue(std::string valueName, const std::function<void(const c_xml&)>& afterEach) const;
+    // The listing's lines, as the console shows them: for each child, its
+    // records of that name as "Nazwa gradientu: " lines, then its number of
+    // children as a "Liczba punktow: " line, then what afterEach gives for it.
+    std::string WriteChildsValue(std::string valueName,
+                                 const std::function<std::string(const c_xml&)>& afterEach) const;
 
 private:
     struct Builder;
-    void Build(Builder& builder, const GradientKinds* kept, const KeptChild& onKept);
+    void Build(Builder& builder, const GradientKinds* kept);
 };
 
 // What a reading of a drawing gives.

@@ -60,66 +60,87 @@ std::string PlainFileName(std::string_view id) {
 
 namespace {
 
-std::string LowerAscii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), AsciiLower);
-    return text;
+// A name as Windows compares it.
+std::string NameKey(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), AsciiLower);
+    return name;
+}
+
+std::string SequenceName(const std::string& stem, unsigned n) {
+    return stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".ggr";
+}
+
+// Where the name stands in the stem's sequence (1 for STEM.ggr, n for
+// STEM-n.ggr), or 0 when it is not one of its names.
+unsigned PlaceInSequence(std::string_view stemKey, std::string_view nameKey) {
+    constexpr std::string_view kSuffix = ".ggr";
+    if (nameKey.size() < stemKey.size() + kSuffix.size() || nameKey.substr(0, stemKey.size()) != stemKey ||
+        nameKey.substr(nameKey.size() - kSuffix.size()) != kSuffix) {
+        return 0;
+    }
+    std::string_view rest = nameKey.substr(stemKey.size(), nameKey.size() - stemKey.size() - kSuffix.size());
+    if (rest.empty()) return 1;
+    if (rest.size() < 2 || rest.size() > 9 || rest[0] != '-' || rest[1] == '0' ||
+        !std::all_of(rest.begin() + 1, rest.end(), IsAsciiDigit)) {
+        return 0;
+    }
+    unsigned n = static_cast<unsigned>(std::stoul(std::string(rest.substr(1))));
+    return n >= 2 ? n : 0;
 }
 
 // The text is not held: its hash and size tell most texts apart, and the
 // file itself settles the rest.
-std::size_t HashOf(const std::string& text) { return std::hash<std::string>()(text); }
+std::size_t ContentKey(const std::string& text) { return std::hash<std::string>()(text) * 31 + text.size(); }
 
 }  // namespace
 
-WrittenFiles::Place WrittenFiles::Choose(const std::string& stem, const std::string& text,
-                                         const OutputFolder& folder) const {
-    for (unsigned n = 1;; ++n) {
-        std::string name = stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".ggr";
-        auto found = written.find(LowerAscii(name));
-        if (found == written.end()) return {name, false, false};
-        const Written& earlier = found->second;
-        if (earlier.pending) return {name, false, true};
-        if (earlier.size == text.size() && earlier.hash == HashOf(text) && folder.Holds(earlier.name, text)) {
-            return {earlier.name, true, false};
+WrittenFiles::Place WrittenFiles::Choose(const std::string& stem, const std::string& text, const OutputFolder& folder,
+                                         WriterPool& pool) {
+    const std::string stemKey = NameKey(stem);
+    unsigned& first = firstFree_.try_emplace(stemKey, 1).first->second;
+    while (handed_.count(NameKey(SequenceName(stem, first))) != 0) ++first;
+    const std::size_t content = ContentKey(text);
+    auto sameContent = byContent_.find(content);
+    if (sameContent != byContent_.end()) {
+        // Of the stem's names with the same bytes, the first before the free one.
+        unsigned best = first;
+        const Handed* match = nullptr;
+        for (const std::string& key : sameContent->second) {
+            const unsigned n = PlaceInSequence(stemKey, key);
+            if (n == 0 || n >= best) continue;
+            Handed& earlier = handed_.at(key);
+            if (earlier.pending) Settle(earlier.name, !*pool.Outcome(*earlier.pending, true));
+            if (earlier.written && folder.Holds(earlier.name, text)) {
+                best = n;
+                match = &earlier;
+            }
         }
+        if (match != nullptr) return {match->name, true, content};
     }
+    return {SequenceName(stem, first), false, content};
 }
 
-void WrittenFiles::Remember(const std::string& name, const std::string& text) {
-    written[LowerAscii(name)] = {name, HashOf(text), text.size(), true};
+void WrittenFiles::Remember(const Place& place, WriterPool::Ticket ticket) {
+    std::string key = NameKey(place.name);
+    handed_[key] = {place.name, false, ticket};
+    byContent_[place.content].push_back(std::move(key));
 }
 
-void WrittenFiles::Confirm(const std::string& name) { written.at(LowerAscii(name)).pending = false; }
+void WrittenFiles::Settle(const std::string& name, bool written) {
+    Handed& handed = handed_.at(NameKey(name));
+    handed.pending.reset();
+    handed.written = written;
+}
 
-void WrittenFiles::Forget(const std::string& name) { written.erase(LowerAscii(name)); }
+Destination::Destination(const std::string& folderPrefix) : prefix(folderPrefix), folder(folderPrefix) {}
 
-Destination::Destination(const std::string& folderPrefix, WriterPool& pool)
-    : prefix(folderPrefix), folder(folderPrefix), writers(pool) {}
-
-Destination::~Destination() { writers.Finish(); }
-
-void Destination::Write(const std::string& stem, std::string text, Told told) {
+Destination::Handed Destination::Write(const std::string& stem, std::string text, WriterPool& pool) {
     folder.RemoveStaleTemporaries();
-    WrittenFiles::Place place = files.Choose(stem, text, folder);
-    if (place.pending) {
-        writers.Finish();
-        place = files.Choose(stem, text, folder);
-    }
-    if (place.alreadyWritten) {
-        writers.Then([told = std::move(told), name = place.name] { told(name, {}); });
-        return;
-    }
-    files.Remember(place.name, text);
-    writers.Write(folder, place.name, std::move(text),
-                  [this, told = std::move(told), name = place.name](const std::error_code& error) {
-                      if (error) {
-                          files.Forget(name);
-                          ++failures;
-                      } else {
-                          files.Confirm(name);
-                      }
-                      told(name, error);
-                  });
+    WrittenFiles::Place place = files.Choose(stem, text, folder, pool);
+    if (place.alreadyWritten) return {place.name, std::nullopt};
+    WriterPool::Ticket ticket = pool.Write(folder, place.name, std::move(text));
+    files.Remember(place, ticket);
+    return {place.name, ticket};
 }
 
 namespace {

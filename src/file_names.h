@@ -3,12 +3,11 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <unordered_map>
+#include <vector>
 
 #include "platform.h"
 #include "writers.h"
@@ -20,60 +19,65 @@
 // an empty name or one starting with '.' gets a '_' in front.
 std::string PlainFileName(std::string_view id);
 
-// The files one run has written into one folder, so that no gradient of the
-// run takes the place of an earlier one. Names are compared ASCII
-// case-insensitively, as Windows compares them, so that both platforms make
-// the same files.
+// The names one run has handed on to be written into one folder, so that no
+// gradient of the run takes the place of an earlier one. Names are compared
+// ASCII case-insensitively, as Windows compares them, so that both platforms
+// make the same files. A name once handed on stays the run's, written or not,
+// so that no choice depends on when a write ends.
 class WrittenFiles {
 public:
-    // Where a file of that text goes, and whether this run wrote it there
-    // already, so that it stays as it is. Pending: the choice meets a file
-    // still being written, whose outcome decides it.
+    // Where a file of that text goes, and whether the run has it there
+    // already, so that it stays as it is.
     struct Place {
         std::string name;
         bool alreadyWritten = false;
-        bool pending = false;
+        std::size_t content = 0;  // the text's hash and size, for Remember
     };
-    struct Written {
+
+    // Among STEM.ggr, STEM-2.ggr, STEM-3.ggr, ...: the first that the run
+    // wrote with the same bytes or has not handed on at all. A file of the
+    // same bytes still being written is waited for, alone.
+    Place Choose(const std::string& stem, const std::string& text, const OutputFolder& folder, WriterPool& pool);
+    // The place chosen, handed on to be written as the ticket.
+    void Remember(const Place& place, WriterPool::Ticket ticket);
+    // What became of a file handed on: learnt before its outcome is released.
+    void Settle(const std::string& name, bool written);
+
+private:
+    struct Handed {
         std::string name;  // as written
-        std::size_t hash = 0;
-        std::size_t size = 0;
-        bool pending = true;  // handed on, not yet written
+        bool written = false;
+        std::optional<WriterPool::Ticket> pending;  // while its outcome is not known
     };
     // By the name in lower case.
-    std::unordered_map<std::string, Written> written;
-
-    // Among STEM.ggr, STEM-2.ggr, STEM-3.ggr, ...: the one this run wrote with
-    // the same bytes, else the first one it has not written.
-    Place Choose(const std::string& stem, const std::string& text, const OutputFolder& folder) const;
-    // A name handed on to be written; then written, or not after all.
-    void Remember(const std::string& name, const std::string& text);
-    void Confirm(const std::string& name);
-    void Forget(const std::string& name);
+    std::unordered_map<std::string, Handed> handed_;
+    // The names by their texts' hash and size: the text is not held, and the
+    // file itself settles a match.
+    std::unordered_map<std::size_t, std::vector<std::string>> byContent_;
+    // For each stem in lower case, the number below which every name of its
+    // sequence has been handed on, so that a stem given many times is
+    // named in linear time.
+    std::unordered_map<std::string, unsigned> firstFree_;
 };
 
 // Where the files of a run go: the folder, as a prefix for the messages and
-// held open for all of them, what the run has written there, and the
-// writers that write them.
+// held open for all of them, and what the run has handed on there.
 struct Destination {
-    Destination(const std::string& folderPrefix, WriterPool& pool);
+    explicit Destination(const std::string& folderPrefix);
     Destination(const Destination&) = delete;
     Destination& operator=(const Destination&) = delete;
-    // Every file handed on is written and told first.
-    ~Destination();
 
     std::string prefix;
     OutputFolder folder;
     WrittenFiles files;
-    WriterPool& writers;
-    // How many files could not be written.
-    std::size_t failures = 0;
 
     // Hands the text on to be written as the file WrittenFiles chooses for
-    // the stem (unless the run wrote it there already), then tells, in the
-    // order things were handed on, the file's name and what went wrong.
-    using Told = std::function<void(const std::string& name, const std::error_code& error)>;
-    void Write(const std::string& stem, std::string text, Told told);
+    // the stem, unless the run has it there already (no ticket then).
+    struct Handed {
+        std::string name;
+        std::optional<WriterPool::Ticket> ticket;
+    };
+    Handed Write(const std::string& stem, std::string text, WriterPool& pool);
 };
 
 // The newest of GIMP's profiles in the folder that holds them: the folder

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <iterator>
 
-#include "messages.h"
-
 namespace {
 
 // The segment lines are "%f" eleven times, blank-separated, then these ends:
@@ -58,24 +56,13 @@ double ClampedPosition(double offset) {
 
 }  // namespace
 
-void CreateGGRFile(const c_xml& root, std::int32_t index, Destination& destination, std::string_view drawing) {
-    if (index < 0 || static_cast<std::size_t>(index) >= root.childs.size()) return;
+std::optional<GradientFile> CreateGGRFile(const c_xml& root, std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= root.childs.size()) return std::nullopt;
     const c_xml& gradient = root.childs[static_cast<std::size_t>(index)];
     std::int32_t idIndex = gradient.FindValueIndex("id");
-    if (idIndex < 0) {
-        destination.writers.Then([drawing = std::string(drawing)] { ReportNoId(drawing); });
-        return;
-    }
+    if (idIndex < 0) return GradientFile{};
     const std::string& id = gradient.values[static_cast<std::size_t>(idIndex)].value;
-    destination.Write(
-        PlainFileName(id), GGRText(id, DecodeStops(gradient)),
-        [&destination, id, drawing = std::string(drawing)](const std::string& name, const std::error_code& error) {
-            if (error) {
-                ReportNotWritten(destination.prefix + name, drawing, error);
-            } else {
-                ReportCreated(id, name);
-            }
-        });
+    return GradientFile{id, GGRText(id, DecodeStops(gradient))};
 }
 
 // The segments cover 0 to 1 without a gap, as GIMP needs, and paint what the

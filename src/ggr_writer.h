@@ -2,20 +2,24 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "element_tree.h"
-#include "file_names.h"
 #include "gradient_stop.h"
 
-// Hands the gradient at that index of root's children on to be written as
-// <id>.ggr, or under the name the destination gives where the run has
-// written another file of that name, and to be reported in its turn; drawing
-// names the SVG file in a failure's report. A file that could not be written
-// counts in the destination's failures.
-void CreateGGRFile(const c_xml& root, std::int32_t index, Destination& destination, std::string_view drawing);
+// One gradient's file as a value: its id and its whole text, to be written
+// as <id>.ggr (or under the name the run gives it). A gradient without an id
+// has no name for a file: no id, no text.
+struct GradientFile {
+    std::optional<std::string> id;
+    std::string text;
+};
+
+// The file of the gradient at that index of root's children; nothing for an
+// index out of range.
+std::optional<GradientFile> CreateGGRFile(const c_xml& root, std::int32_t index);
 
 // The whole file text, with LF line ends; the Name line holds the id with
 // each CR and LF as a blank, so that it stays one line. Positions are the

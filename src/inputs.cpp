@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "ascii_text.h"
 #include "platform.h"
@@ -97,4 +99,26 @@ std::vector<std::string> ArgumentsMatching(const std::string& argument) {
     }
     if (matches.empty()) matches.push_back(argument);
     return matches;
+}
+
+DrawingList::DrawingList(std::vector<std::string> arguments, bool expandWildcards)
+    : arguments_(std::move(arguments)), expandWildcards_(expandWildcards) {}
+
+std::optional<NamedDrawing> DrawingList::Next() {
+    while (drawings_.empty()) {
+        if (matched_.empty()) {
+            if (nextArgument_ == arguments_.size()) return std::nullopt;
+            const std::string& argument = arguments_[nextArgument_++];
+            std::vector<std::string> matches =
+                expandWildcards_ ? ArgumentsMatching(argument) : std::vector<std::string>{argument};
+            matched_.assign(std::make_move_iterator(matches.begin()), std::make_move_iterator(matches.end()));
+        }
+        NamedDrawings named = DrawingsNamedBy(matched_.front());
+        if (named.emptyFolder) drawings_.push_back({matched_.front(), true});
+        for (std::string& path : named.paths) drawings_.push_back({std::move(path), false});
+        matched_.pop_front();
+    }
+    NamedDrawing next = std::move(drawings_.front());
+    drawings_.pop_front();
+    return next;
 }

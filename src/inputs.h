@@ -3,9 +3,20 @@
 // matches.
 #pragma once
 
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform.h"
+
+// One drawing of a run, as its arguments name it: a path, or a folder that
+// holds no drawing (then path is the folder).
+struct NamedDrawing {
+    std::string path;
+    bool emptyFolder = false;
+};
 
 struct NamedDrawings {
     std::vector<std::string> paths;
@@ -24,6 +35,22 @@ NamedDrawings DrawingsNamedBy(const std::string& argument);
 // (MatchesPattern), files and folders alike, in byte order, as a Unix shell
 // gives them; else, or when nothing matches, the argument itself.
 std::vector<std::string> ArgumentsMatching(const std::string& argument);
+
+// The drawings the arguments name, one at a time, in order: each argument
+// (what it matches, with expandWildcards) as a file or as a folder's
+// drawings.
+class DrawingList {
+public:
+    explicit DrawingList(std::vector<std::string> arguments, bool expandWildcards = WildcardsLeftToProgram());
+    std::optional<NamedDrawing> Next();
+
+private:
+    std::vector<std::string> arguments_;
+    bool expandWildcards_;
+    std::size_t nextArgument_ = 0;
+    std::deque<std::string> matched_;    // by the argument being expanded
+    std::deque<NamedDrawing> drawings_;  // of the name being expanded
+};
 
 // Whether the name matches the pattern: '*' any run of characters, '?' one
 // character (a whole UTF-8 character), anything else itself. A name that

@@ -101,13 +101,13 @@ bool DefsLines::GatherLine(std::string_view& line, bool withoutLeadingSpaces, st
     }
 }
 
-GradientsRead ReadLineGradients(InputFile& file, const GradientKinds& kinds, const c_xml::KeptChild& onKept) {
+GradientsRead ReadLineGradients(InputFile& file, const GradientKinds& kinds) {
     GradientsRead read;
     DefsLines defsLines(file);
     read.blockFound = !defsLines.Empty();
     // The build drops each direct child that does not count as soon as it is
     // complete: a third less memory on a large block than filtering after.
     if (read.blockFound)
-        read.root = c_xml([&defsLines](std::string_view& line) { return defsLines.Next(line); }, &kinds, onKept);
+        read.root = c_xml([&defsLines](std::string_view& line) { return defsLines.Next(line); }, &kinds);
     return read;
 }

@@ -50,7 +50,6 @@ private:
 };
 
 // Reads the definitions block and builds its tree, keeping the root's
-// children that count as gradients, each told to onKept as soon as it is
-// complete. blockFound is false when the file has no line "<defs" before
-// its end or a line "</defs>".
-GradientsRead ReadLineGradients(InputFile& file, const GradientKinds& kinds, const c_xml::KeptChild& onKept = {});
+// children that count as gradients. blockFound is false when the file has no
+// line "<defs" before its end or a line "</defs>".
+GradientsRead ReadLineGradients(InputFile& file, const GradientKinds& kinds);

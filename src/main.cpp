@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "Tintaro.h"
+#include "platform.h"
 
 // Where the build installs the program; none for the Windows zip, which is
 // unpacked anywhere.

@@ -10,12 +10,13 @@ constexpr std::string_view kSeparator = "===================================\n\n
 
 }  // namespace
 
-void ReportListing(const c_xml& root, const std::function<void(const c_xml&)>& afterEach) {
-    Say(kSeparator);
-    Say("PL: Wykryto nastepujace deklaracje gradientow:\nEN:Following statements of gradients were detected:");
-    root.WriteChildsValue("id", afterEach);
-    Say("\n\n");
-    Say(kSeparator);
+std::string ListingText(const c_xml& root, const std::function<std::string(const c_xml&)>& afterEach) {
+    std::string listing(kSeparator);
+    listing += "PL: Wykryto nastepujace deklaracje gradientow:\nEN:Following statements of gradients were detected:";
+    listing += root.WriteChildsValue("id", afterEach);
+    listing += "\n\n";
+    listing += kSeparator;
+    return listing;
 }
 
 // Which file it is, where the name is not the id's: ids that differ may
@@ -60,6 +61,11 @@ void ReportNotWellFormed(std::string_view path, std::string_view fault) {
 void ReportDamaged(std::string_view path, std::string_view damage) {
     ConsoleText("ERROR nr. 8: Plik skompresowany jest uszkodzony (Damaged compressed file): ", path);
     ReportFailure(path, "damaged compressed file: " + std::string(damage));
+}
+
+void ReportUnreadable(std::string_view path, std::string_view reason) {
+    ConsoleText("ERROR nr. 11: Nie mozna odczytac pliku (Cannot read file): ", path);
+    ReportFailure(path, "cannot read: " + std::string(reason));
 }
 
 void ReportOutOfMemory(std::string_view path, bool afterLines) {

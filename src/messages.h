@@ -4,14 +4,16 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 #include "element_tree.h"
 
-// The separators and the header around the listing of the gradients (their
-// ids and numbers of stops), afterEach written after each one's lines.
-void ReportListing(const c_xml& root, const std::function<void(const c_xml&)>& afterEach);
+// The listing of the gradients (their ids and numbers of stops) between its
+// separators and after its header, with what afterEach gives after each
+// one's lines, as the console shows it.
+std::string ListingText(const c_xml& root, const std::function<std::string(const c_xml&)>& afterEach);
 
 void ReportCreated(std::string_view id, std::string_view fileName);
 void ReportNotWritten(std::string_view filePath, std::string_view drawing, const std::error_code& error);
@@ -24,6 +26,7 @@ void ReportNoBlock(std::string_view path, std::string_view hint);
 void ReportNoGradient(std::string_view path, std::string_view hint, bool radialToo);
 void ReportNotWellFormed(std::string_view path, std::string_view fault);
 void ReportDamaged(std::string_view path, std::string_view damage);
+void ReportUnreadable(std::string_view path, std::string_view reason);
 // afterLines: the drawing's listing or messages were out, their last line
 // not ended.
 void ReportOutOfMemory(std::string_view path, bool afterLines);

@@ -4,9 +4,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <system_error>
 
 #include "platform_internal.h"
 
@@ -55,16 +57,37 @@ void InputFile::Close() {
     readAny_ = false;
     inflater_.reset();
     damage_.clear();
+    readError_.clear();
+    given_ = 0;
+    limit_ = static_cast<std::uint64_t>(-1);
+    cut_ = false;
+}
+
+std::size_t InputFile::ReadBytes(char* data, std::size_t size) {
+    if (fd_ < 0 || !damage_.empty() || !readError_.empty() || cut_) return 0;
+    if (given_ >= limit_) {
+        cut_ = true;
+        return 0;
+    }
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, limit_ - given_));
+    const std::size_t done = inflater_ ? Inflate(data, size) : ReadPlain(data, size);
+    given_ += done;
+    return done;
+}
+
+void InputFile::VerifyToEnd() {
+    if (!inflater_) return;
+    std::unique_ptr<char[]> scratch(new char[kReadSize]);
+    while (ReadBytes(scratch.get(), kReadSize) > 0) {}
 }
 
 // The first bytes of the file tell whether it is compressed: then they are
 // the decompression's first input (gzip's header or zlib's: 15 + 32).
-std::size_t InputFile::ReadBytes(char* data, std::size_t size) {
-    if (fd_ < 0 || !damage_.empty()) return 0;
-    if (inflater_) return Inflate(data, size);
+std::size_t InputFile::ReadPlain(char* data, std::size_t size) {
     std::size_t done = 0;
     for (long n = 1; done < size && n > 0; done += n > 0 ? static_cast<std::size_t>(n) : 0) {
         n = os::ReadSome(fd_, data + done, size - done);
+        if (n < 0) readError_ = std::generic_category().message(errno);
     }
     const bool first = !readAny_;
     readAny_ = true;
@@ -90,9 +113,13 @@ std::size_t InputFile::Inflate(char* data, std::size_t size) {
     while (done < size) {
         if (stream.avail_in == 0) {
             long n = os::ReadSome(fd_, inflater_->input.get(), kReadSize);
-            if (n <= 0) {
+            if (n < 0) {
+                readError_ = std::generic_category().message(errno);
+                break;
+            }
+            if (n == 0) {
                 // The end of the file: whole only right after a member's end.
-                if (!inflater_->memberEnded) inflater_->damage = n < 0 ? "it cannot be read" : "it ends too early";
+                if (!inflater_->memberEnded) inflater_->damage = "it ends too early";
                 break;
             }
             stream.next_in = reinterpret_cast<Bytef*>(inflater_->input.get());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +58,9 @@ void ReturnFreedMemory();
 // own record of the temporary it writes and, on POSIX, none of the handled
 // signals from its first instruction, as they are the run's own thread's.
 std::thread StartWriterThread(unsigned slot, std::function<void()> work);
+// Starts a thread that writes no file (a reader of drawings): on POSIX with
+// none of the handled signals, which the run's own thread takes.
+std::thread StartQuietThread(std::function<void()> work);
 }  // namespace os
 
 // Whether the shell leaves wildcards in the arguments for the program to
@@ -102,28 +106,43 @@ public:
     // False when the path cannot be opened and read as a file (a directory included).
     bool Open(const char* path);
     // The next bytes, straight into data: how many, size of them unless the
-    // file ends, fails or holds a damaged compressed stream before; as many
-    // reads as it takes, as a pipe gives no more than it holds at a time.
-    // Throws std::bad_alloc when the decompression runs out of memory.
+    // file ends, fails, holds a damaged compressed stream or reaches the
+    // limit before; as many reads as it takes, as a pipe gives no more than
+    // it holds at a time. Throws std::bad_alloc when the decompression runs
+    // out of memory.
     std::size_t ReadBytes(char* data, std::size_t size);
+    // A compressed file read on to its end, so that its check and length are
+    // verified: deflate decodes damage into other bytes without a word, and
+    // only the check at the end tells. A plain file is left as it is.
+    void VerifyToEnd();
     // Where the reads so far met a compressed stream damaged or cut short:
     // what is wrong; empty otherwise. Damage found after bytes a read gave
-    // is told at the next read, so that a reader that has what it needs by
-    // then never meets it.
+    // is told at the next read.
     const std::string& Damage() const { return damage_; }
-    // Whether the reads so far met a compressed stream: only then can damage
-    // still be found further on.
+    // Where a read failed (an I/O error): why; empty otherwise. A failed read
+    // is no end of the file.
+    const std::string& ReadError() const { return readError_; }
+    // Whether the reads so far met a compressed stream.
     bool Compressed() const { return inflater_ != nullptr; }
+    // No more than this many bytes are given from now on; Cut() tells
+    // whether the limit stopped the reads.
+    void Limit(std::uint64_t bytes) { limit_ = bytes; }
+    bool Cut() const { return cut_; }
     void Close();
 
 private:
     struct Inflater;
+    std::size_t ReadPlain(char* data, std::size_t size);
     std::size_t Inflate(char* data, std::size_t size);
 
     int fd_ = -1;
     bool readAny_ = false;
     std::unique_ptr<Inflater> inflater_;
     std::string damage_;
+    std::string readError_;
+    std::uint64_t given_ = 0;
+    std::uint64_t limit_ = static_cast<std::uint64_t>(-1);
+    bool cut_ = false;
 };
 
 // The folder files are written into, held open while this lives, so that

@@ -724,3 +724,13 @@ std::vector<std::string> ProgramArguments(int argc, char* argv[]) {
 }
 
 std::string os::TypedTextAsUtf8(std::string typed) { return typed; }
+
+std::thread os::StartQuietThread(std::function<void()> work) {
+    sigset_t handled = HandledSignalSet(), before;
+    pthread_sigmask(SIG_BLOCK, &handled, &before);
+    struct Restore {
+        sigset_t mask;
+        ~Restore() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+    } restore{before};
+    return std::thread(std::move(work));
+}

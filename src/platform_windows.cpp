@@ -509,3 +509,5 @@ std::string os::TypedTextAsUtf8(std::string typed) {
     MultiByteToWideChar(codePage, 0, typed.data(), size, wide.data(), length);
     return Utf8FromWide(wide);
 }
+
+std::thread os::StartQuietThread(std::function<void()> work) { return std::thread(std::move(work)); }

@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
-#include <string_view>
 
 namespace {
 
-// Texts handed on and not yet told, at most (a few MB): the memory they hold
-// stays bounded however fast the drawings are read, while a drawing's reading
-// can run well ahead of its files. Once there are that many, the caller goes
-// on when the files not yet written are down to kResumeAt.
+// Texts handed on and not yet written, at most (a few MB): the memory they
+// hold stays bounded however fast the drawings are read. Once there are that
+// many, the caller goes on when they are down to kResumeAt, so that it sleeps
+// and is woken once for many files rather than for each.
 constexpr std::size_t kMostInFlight = 8192;
 constexpr std::size_t kResumeAt = kMostInFlight * 3 / 4;
-constexpr unsigned kMostWriters = 64;
+// A caller waiting for a file is woken once that file and this many more are
+// done (or none is left to write), not for every file.
+constexpr std::size_t kWokenPer = 64;
 // The first files of a run are written on its own thread: a drawing of a few
 // gradients is done before threads would have started.
 constexpr std::size_t kWrittenBeforeThreads = 8;
@@ -37,12 +38,13 @@ unsigned WriterPool::WritersToUse() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
-WriterPool::WriterPool(unsigned writers) : writers_(std::min(writers, kMostWriters)) {}
+WriterPool::WriterPool(unsigned writers) : writers_(std::clamp(writers, 1u, kMostWriters)) {}
 
 WriterPool::~WriterPool() {
-    Finish();
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        waitingForAll_ = true;
+        done_.wait(lock, [this] { return unwritten_ == 0; });
         stopping_ = true;
     }
     work_.notify_all();
@@ -62,77 +64,54 @@ void WriterPool::StartThreads() {
     } catch (const std::bad_alloc&) {}
 }
 
-void WriterPool::Write(const OutputFolder& folder, std::string name, std::string text, Told told) {
-    auto job = std::make_unique<Job>();
-    job->folder = &folder;
-    job->name = std::move(name);
-    job->text = std::move(text);
-    job->told = std::move(told);
-    Hand(std::move(job));
+WriterPool::Ticket WriterPool::Write(const OutputFolder& folder, std::string name, std::string text) {
+    if (!started_ && firstTicket_ + jobs_.size() >= kWrittenBeforeThreads) StartThreads();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (unwritten_ >= kMostInFlight) {
+        full_ = true;
+        done_.wait(lock, [this] { return unwritten_ <= kResumeAt; });
+        full_ = false;
+    }
+    const Ticket ticket = firstTicket_ + jobs_.size();
+    Job& job = jobs_.emplace_back();
+    job.folder = &folder;
+    job.name = std::move(name);
+    if (threads_.empty()) {
+        lock.unlock();
+        job.error = WriteWhole(folder, job.name, text);
+        job.done = true;
+        return ticket;
+    }
+    job.text = std::move(text);
+    waiting_.push_back(&job);
+    ++unwritten_;
+    lock.unlock();
+    work_.notify_one();
+    return ticket;
 }
 
-void WriterPool::Then(std::function<void()> told) {
-    auto job = std::make_unique<Job>();
-    job->told = [told = std::move(told)](const std::error_code&) { told(); };
-    job->done = true;
-    Hand(std::move(job));
+std::optional<std::error_code> WriterPool::Outcome(Ticket ticket, bool wait) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    Job& job = JobOf(ticket);
+    if (wait && !job.done) {
+        awaited_ = &job;
+        doneSinceAwaited_ = 0;
+        done_.wait(lock, [this] { return AwaitedReady(); });
+        awaited_ = nullptr;
+    }
+    if (!job.done) return std::nullopt;
+    return job.error;
 }
 
-void WriterPool::Finish() {
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (order_.empty()) return;
-        }
-        TellDone(true);
+void WriterPool::Release(Ticket ticket) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    while (!jobs_.empty() && firstTicket_ <= ticket && jobs_.front().done) {
+        jobs_.pop_front();
+        ++firstTicket_;
     }
 }
 
-void WriterPool::Hand(std::unique_ptr<Job> job) {
-    Job* handed = job.get();
-    if (handed->folder != nullptr && !started_ && ++writtenHere_ > kWrittenBeforeThreads) StartThreads();
-    if (handed->folder != nullptr && threads_.empty()) {
-        handed->error = WriteWhole(*handed->folder, handed->name, handed->text);
-        handed->done = true;
-    }
-    bool full, queued;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queued = !handed->done;
-        order_.push_back(std::move(job));
-        if (queued) {
-            waiting_.push_back(handed);
-            ++unwritten_;
-        }
-        full = order_.size() > kMostInFlight;
-    }
-    if (queued) work_.notify_one();
-    TellDone(full);
-}
-
-bool WriterPool::ReadyToTell() const {
-    return order_.empty() || (order_.front()->done && (!full_ || unwritten_ <= kResumeAt));
-}
-
-void WriterPool::TellDone(bool wait) {
-    std::vector<std::unique_ptr<Job>> told;
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (wait) {
-            full_ = order_.size() > kMostInFlight;
-            telling_ = true;
-            done_.wait(lock, [this] { return ReadyToTell(); });
-            telling_ = full_ = false;
-        }
-        while (!order_.empty() && order_.front()->done) {
-            told.push_back(std::move(order_.front()));
-            order_.pop_front();
-        }
-    }
-    // Each text is freed here, not by its writer: memory goes back to the
-    // thread that took it, without waiting for its lock.
-    for (const std::unique_ptr<Job>& job : told) job->told(job->error);
-}
+bool WriterPool::AwaitedReady() const { return awaited_->done && (doneSinceAwaited_ >= kWokenPer || unwritten_ == 0); }
 
 void WriterPool::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -143,10 +122,16 @@ void WriterPool::Work() {
         waiting_.pop_front();
         lock.unlock();
         std::error_code error = WriteWhole(*job->folder, job->name, job->text);
+        // The text goes now: only the outcome is waited for.
+        std::string().swap(job->text);
         lock.lock();
         job->error = error;
         job->done = true;
         --unwritten_;
-        if (telling_ && ReadyToTell()) done_.notify_one();
+        ++doneSinceAwaited_;
+        if ((awaited_ != nullptr && AwaitedReady()) || (full_ && unwritten_ <= kResumeAt) ||
+            (waitingForAll_ && unwritten_ == 0)) {
+            done_.notify_one();
+        }
     }
 }

@@ -78,9 +78,7 @@ struct RunResult {
 RunResult Export(const std::string& path, const std::string& prefix) {
     CaptureStdout out;
     CaptureStream errors(std::cerr);
-    WriterPool writers(1);
-    Destination destination(prefix, writers);
-    bool converted = ExportGradient(path.c_str(), destination, RunSettings());
+    bool converted = ExportGradient(path.c_str(), prefix, RunSettings());
     return {out.Text(), errors.Text(), converted};
 }
 

@@ -60,22 +60,4 @@ TEST(Console, FailuresGoToStandardErrorOneLineEach) {
     EXPECT_EQ(errors.Text(), "tintaro: a.svg: cannot open the file\ntintaro: b\x1b.svg: out of memory\n");
 }
 
-TEST(Console, HeldTextIsSaidLaterInItsOrder) {
-    CaptureStdout out;
-    CaptureStream errors(std::cerr);
-    StartConsole();
-    HoldConsole();
-    ConsoleLine("Created: ", "a");
-    ReportFailure("b.svg", "cannot write");
-    ConsoleLine("Created: ", "c");
-    HeldConsole held = StopHoldingConsole();
-    EXPECT_EQ(out.Text(), "");
-    EXPECT_EQ(errors.Text(), "");
-    Say("listing");
-    SayHeld(held);
-    FinishConsole();
-    EXPECT_EQ(out.Text(), "listing\nCreated: a\nCreated: c\n");
-    EXPECT_EQ(errors.Text(), "tintaro: b.svg: cannot write\n");
-}
-
 }  // namespace

@@ -162,15 +162,7 @@ TEST(ElementTree, KeptBuildMatchesBuildingThenRemovingWhatDoesNotCount) {
     const GradientKinds kinds;
     for (const Lines& lines : cases) {
         std::size_t keptUsed = 0, builtUsed = 0;
-        // Each kept child is told once, whole, as soon as it is complete.
-        std::vector<std::string> toldOnKept;
-        c_xml kept = TreeOfLines(lines, &kinds, &keptUsed, [&toldOnKept](const c_xml& element, std::size_t index) {
-            EXPECT_EQ(index + 1, element.childs.size());
-            toldOnKept.push_back(Describe(element.childs[index]));
-        });
-        std::vector<std::string> keptChildren;
-        for (const c_xml& child : kept.childs) keptChildren.push_back(Describe(child));
-        EXPECT_EQ(toldOnKept, keptChildren) << lines[2];
+        c_xml kept = TreeOfLines(lines, &kinds, &keptUsed);
         c_xml built = TreeOfLines(lines, nullptr, &builtUsed);
         // A child counts when it is a linearGradient with a child of its own.
         built.childs.erase(
@@ -265,18 +257,12 @@ TEST(ElementTree, ListingsWriteLineEndsBeforeEachLine) {
     // clang-format on
     c_xml root = TreeOfLines(lines);
     // What comes after each child's lines, as the preview does.
-    auto after = [](const c_xml& child) { Say(" after " + child.values[0].value); };
-    {
-        CaptureStdout out;
-        root.WriteChildsValue("id", after);
-        EXPECT_EQ(out.Text(),
-                  "\nNazwa gradientu: a\nNazwa gradientu: b\nLiczba punktow: 2 after a"
-                  "\nLiczba punktow: 1 after #a");
-    }
+    auto after = [](const c_xml& child) { return " after " + child.values[0].value; };
+    EXPECT_EQ(root.WriteChildsValue("id", after),
+              "\nNazwa gradientu: a\nNazwa gradientu: b\nLiczba punktow: 2 after a"
+              "\nLiczba punktow: 1 after #a");
     c_xml leaf = TreeOfLines({"<stop"});
-    CaptureStdout out;
-    leaf.WriteChildsValue("id", after);
-    EXPECT_EQ(out.Text(), "");
+    EXPECT_EQ(leaf.WriteChildsValue("id", after), "");
 }
 
 }  // namespace

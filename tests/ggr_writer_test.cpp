@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "file_names.h"
 #include "test_support.h"
+#include "writers.h"
 
 namespace {
 
@@ -54,13 +58,39 @@ c_xml GradientsWithIds(const std::vector<std::string>& idLines) {
     return TreeOfLines(lines);
 }
 
-// One gradient written into a destination of its own, as a run's first file.
+// A file as the run writes it: its name, and what went wrong.
+struct Written {
+    std::string name;
+    std::error_code error;
+    bool operator==(const Written& other) const { return name == other.name && error == other.error; }
+};
+
+// The gradients of root that have ids written into a destination of their
+// own, in order, as a run writes them.
+std::vector<Written> WriteAll(const c_xml& root, const std::string& prefix, unsigned writers = 1) {
+    WriterPool pool(writers);
+    Destination destination(prefix);
+    std::vector<Destination::Handed> handed;
+    for (std::int32_t i = 0; static_cast<std::size_t>(i) < root.childs.size(); ++i) {
+        std::optional<GradientFile> file = CreateGGRFile(root, i);
+        if (file && file->id) handed.push_back(destination.Write(PlainFileName(*file->id), file->text, pool));
+    }
+    std::vector<Written> written;
+    for (const Destination::Handed& file : handed) {
+        std::error_code error = file.ticket ? *pool.Outcome(*file.ticket, true) : std::error_code();
+        destination.files.Settle(file.name, !error);
+        written.push_back({file.name, error});
+    }
+    return written;
+}
+
+// One gradient written alone; true when its file was written.
 bool WriteAlone(const c_xml& root, std::int32_t index, const std::string& prefix) {
-    WriterPool writers(1);
-    Destination destination(prefix, writers);
-    CreateGGRFile(root, index, destination, "drawing.svg");
-    writers.Finish();
-    return destination.failures == 0;
+    WriterPool pool(1);
+    Destination destination(prefix);
+    std::optional<GradientFile> file = CreateGGRFile(root, index);
+    Destination::Handed handed = destination.Write(PlainFileName(*file->id), file->text, pool);
+    return !handed.ticket || !*pool.Outcome(*handed.ticket, true);
 }
 
 std::vector<std::string> FolderEntries(const fs::path& folder) {
@@ -73,16 +103,9 @@ std::vector<std::string> FolderEntries(const fs::path& folder) {
 TEST(GGRFile, WorkedExamplesByteForByte) {
     ScratchFolder folder;
     c_xml root = FadeAndBand();
-    CaptureStdout out;
-    WriterPool writers(1);
-    Destination destination(folder.Prefix(), writers);
-    CreateGGRFile(root, 0, destination, "drawing.svg");
-    CreateGGRFile(root, 1, destination, "drawing.svg");
-    writers.Finish();
-    EXPECT_EQ(destination.failures, 0u);
-    EXPECT_EQ(out.Text(),
-              "\nUtworzono plik o nazwie (Create file with name): fade"
-              "\nUtworzono plik o nazwie (Create file with name): band");
+    EXPECT_EQ(CreateGGRFile(root, 0)->text, kFade);
+    EXPECT_EQ(*CreateGGRFile(root, 1)->id, "band");
+    EXPECT_EQ(WriteAll(root, folder.Prefix()), (std::vector<Written>{{"fade.ggr", {}}, {"band.ggr", {}}}));
     EXPECT_EQ(ReadWholeFile(folder.Path() / "fade.ggr"), WithPlatformLineEndsForTest(kFade));
     EXPECT_EQ(ReadWholeFile(folder.Path() / "band.ggr"), WithPlatformLineEndsForTest(kBand));
 }
@@ -229,12 +252,7 @@ TEST(GGRFile, FileNamesStayInTheTargetFolder) {
         ScratchFolder folder;
         fs::create_directory(folder.Path() / "out");
         c_xml root = GradientsWithIds({"id=\"" + id + "\""});
-        CaptureStdout out;
         EXPECT_TRUE(WriteAlone(root, 0, (folder.Path() / "out" / "").string()));
-        // The console and the Name line keep the id as stored; the message
-        // names the file where it is not the id's.
-        const std::string named = fileName == id + ".ggr" ? id : id + " (" + fileName + ")";
-        EXPECT_EQ(out.Text(), "\nUtworzono plik o nazwie (Create file with name): " + named);
         EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out"}) << id;
         EXPECT_EQ(FolderEntries(folder.Path() / "out"), std::vector<std::string>{fileName});
         EXPECT_EQ(ReadWholeFile(fs::u8path(folder.Prefix() + "out/" + fileName)),
@@ -266,17 +284,9 @@ TEST(GGRFile, GradientsWithTheSameIdKeepTheirFiles) {
         "</defs>"};
     // clang-format on
     c_xml root = TreeOfLines(lines);
-    CaptureStdout out;
-    WriterPool writers(4);  // the choices wait for the files they depend on
-    Destination destination(folder.Prefix(), writers);
-    for (std::int32_t i = 0; i < 4; ++i) CreateGGRFile(root, i, destination, "drawing.svg");
-    writers.Finish();
-    EXPECT_EQ(destination.failures, 0u);
-    EXPECT_EQ(out.Text(),
-              "\nUtworzono plik o nazwie (Create file with name): twin"
-              "\nUtworzono plik o nazwie (Create file with name): twin (twin-2.ggr)"
-              "\nUtworzono plik o nazwie (Create file with name): twin"
-              "\nUtworzono plik o nazwie (Create file with name): TWIN (TWIN-3.ggr)");
+    // Four writers: the third waits for the first, whose bytes it shares.
+    EXPECT_EQ(WriteAll(root, folder.Prefix(), 4),
+              (std::vector<Written>{{"twin.ggr", {}}, {"twin-2.ggr", {}}, {"twin.ggr", {}}, {"TWIN-3.ggr", {}}}));
     EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"TWIN-3.ggr", "twin-2.ggr", "twin.ggr"}));
     // The second gradient (two stops, both at 0) has two segments, the first one.
     EXPECT_EQ(ReadWholeFile(folder.Path() / "twin.ggr"),
@@ -288,54 +298,40 @@ TEST(GGRFile, GradientsWithTheSameIdKeepTheirFiles) {
 TEST(GGRFile, ReplacesALongerExistingFileWhole) {
     ScratchFolder folder;
     folder.Write("fade.ggr", std::string(5000, 'x'));
-    CaptureStdout out;
     EXPECT_TRUE(WriteAlone(FadeAndBand(), 0, folder.Prefix()));
     EXPECT_EQ(ReadWholeFile(folder.Path() / "fade.ggr"), WithPlatformLineEndsForTest(kFade));
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"fade.ggr"});
 }
 
-TEST(GGRFile, WriteFailuresAreReportedAndLeaveNothingBehind) {
+TEST(GGRFile, WriteFailuresLeaveNothingBehind) {
     ScratchFolder folder;
     fs::create_directory(folder.Path() / "fade.ggr");
     c_xml root = FadeAndBand();
-    CaptureStdout out;
-    CaptureStream errors(std::cerr);
-    EXPECT_FALSE(WriteAlone(root, 0, folder.Prefix()));
+    EXPECT_EQ(WriteAll(root, folder.Prefix()),
+              (std::vector<Written>{{"fade.ggr", std::make_error_code(std::errc::is_a_directory)}, {"band.ggr", {}}}));
     std::string missing = (folder.Path() / "missing" / "").string();
-    EXPECT_FALSE(WriteAlone(root, 1, missing));
-    EXPECT_EQ(out.Text(), "\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " + folder.Prefix() +
-                              "fade.ggr" + "\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " + missing +
-                              "band.ggr");
-    EXPECT_EQ(errors.Text(), "tintaro: drawing.svg: cannot write " + folder.Prefix() +
-                                 "fade.ggr: " + std::make_error_code(std::errc::is_a_directory).message() +
-                                 "\ntintaro: drawing.svg: cannot write " + missing + "band.ggr: " +
-                                 std::make_error_code(std::errc::no_such_file_or_directory).message() + "\n");
+    EXPECT_EQ(WriteAll(root, missing)[0].error, std::make_error_code(std::errc::no_such_file_or_directory));
+    fs::remove(folder.Path() / "band.ggr");
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"fade.ggr"});
     EXPECT_TRUE(fs::is_directory(folder.Path() / "fade.ggr"));
     EXPECT_TRUE(fs::is_empty(folder.Path() / "fade.ggr"));
 }
 
-TEST(GGRFile, GradientWithoutIdOrOutOfRangeIsSkipped) {
-    ScratchFolder folder;
+TEST(GGRFile, GradientWithoutIdOrOutOfRangeHasNoFile) {
     c_xml root = GradientsWithIds({"name=\"no id\""});
-    CaptureStdout out;
-    CaptureStream errors(std::cerr);
-    EXPECT_TRUE(WriteAlone(root, 0, folder.Prefix()));
-    EXPECT_TRUE(WriteAlone(root, 1, folder.Prefix()));
-    EXPECT_TRUE(WriteAlone(root, -1, folder.Prefix()));
-    EXPECT_EQ(out.Text(), "\nPominieto gradient bez atrybutu id (Skipped a gradient without an id attribute)");
-    EXPECT_EQ(errors.Text(), "tintaro: drawing.svg: warning: a gradient without an id is skipped\n");
-    EXPECT_TRUE(fs::is_empty(folder.Path()));
+    std::optional<GradientFile> noId = CreateGGRFile(root, 0);
+    ASSERT_TRUE(noId);
+    EXPECT_FALSE(noId->id);
+    EXPECT_EQ(noId->text, "");
+    EXPECT_FALSE(CreateGGRFile(root, 1));
+    EXPECT_FALSE(CreateGGRFile(root, -1));
 }
 
 TEST(GGRFile, EmptyPrefixWritesIntoTheCurrentFolder) {
     ScratchFolder folder;
     fs::path before = fs::current_path();
     fs::current_path(folder.Path());
-    {
-        CaptureStdout out;
-        WriteAlone(FadeAndBand(), 1, "");
-    }
+    WriteAlone(FadeAndBand(), 1, "");
     fs::current_path(before);
     EXPECT_EQ(ReadWholeFile(folder.Path() / "band.ggr"), WithPlatformLineEndsForTest(kBand));
 }

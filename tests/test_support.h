@@ -86,7 +86,7 @@ inline std::string WithPlatformLineEndsForTest(const std::string& text) {
 // asks for them, keeping what kept keeps; used, where given, gets how many
 // lines it took.
 inline c_xml TreeOfLines(const std::vector<std::string>& lines, const GradientKinds* kept = nullptr,
-                         std::size_t* used = nullptr, const c_xml::KeptChild& onKept = {}) {
+                         std::size_t* used = nullptr) {
     std::size_t next = 0;
     c_xml tree(
         [&](std::string_view& line) {
@@ -94,7 +94,7 @@ inline c_xml TreeOfLines(const std::vector<std::string>& lines, const GradientKi
             line = lines[next++];
             return true;
         },
-        kept, onKept);
+        kept);
     if (used != nullptr) *used = next;
     return tree;
 }

@@ -22,34 +22,36 @@ void SetVariable(const char* name, const char* value) {
 #endif
 }
 
-// Each file told in the order handed on, whatever the writers finish first;
-// what needs no file in its turn among them; failures told as failures.
-TEST(WriterPool, TellsInTheOrderHandedOn) {
+// Each file's outcome under its own ticket, whatever the writers finish
+// first, with more files handed on than may be in flight at once; a file
+// may be waited for alone, out of turn.
+TEST(WriterPool, OutcomesByTicket) {
     for (unsigned writers : {1u, 4u}) {
         ScratchFolder folder;
         fs::create_directory(folder.Path() / "in the way.ggr");
-        std::vector<std::string> told;
+        std::vector<std::string> outcomes;
         {
             WriterPool pool(writers);
             OutputFolder out(folder.Prefix());
-            for (int i = 0; i < 3000; ++i) {
+            std::vector<WriterPool::Ticket> tickets;
+            for (int i = 0; i < 10000; ++i) {
                 const std::string name = i == 1500 ? "in the way.ggr" : "f" + std::to_string(i) + ".ggr";
                 // Long and short texts, so that writers finish out of order.
-                std::string text(i % 7 == 0 ? 100000 : 10, 'x');
-                pool.Write(out, name, text, [&told, name](const std::error_code& error) {
-                    told.push_back(error ? "failed " + name : name);
-                });
-                if (i % 1000 == 0) pool.Then([&told, i] { told.push_back("then " + std::to_string(i)); });
+                tickets.push_back(pool.Write(out, name, std::string(i % 7 == 0 ? 100000 : 10, 'x')));
+                if (i == 5000) {
+                    EXPECT_FALSE(*pool.Outcome(tickets[4999], true)) << writers;
+                }
             }
-            pool.Finish();
+            for (WriterPool::Ticket ticket : tickets) {
+                const std::error_code error = *pool.Outcome(ticket, true);
+                outcomes.push_back(error ? "failed " + std::to_string(ticket) : std::to_string(ticket));
+                pool.Release(ticket);
+            }
             EXPECT_EQ(ReadWholeFile(folder.Path() / "f7.ggr"), std::string(100000, 'x')) << writers;
         }
         std::vector<std::string> expected;
-        for (int i = 0; i < 3000; ++i) {
-            expected.push_back(i == 1500 ? "failed in the way.ggr" : "f" + std::to_string(i) + ".ggr");
-            if (i % 1000 == 0) expected.push_back("then " + std::to_string(i));
-        }
-        EXPECT_EQ(told, expected) << writers;
+        for (int i = 0; i < 10000; ++i) expected.push_back((i == 1500 ? "failed " : "") + std::to_string(i));
+        EXPECT_EQ(outcomes, expected) << writers;
     }
 }
 

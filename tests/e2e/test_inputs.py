@@ -56,25 +56,23 @@ class CompressedTest(SandboxCase):
         block_end = plain.index(b"</defs>")
         compressor = zlib.compressobj(9, zlib.DEFLATED, 31)
         # Cut after the compressed bytes of the block: the line reading has
-        # what it needs, the XML reading does not.
+        # what it needs, yet the stream is not whole.
         after_block = compressor.compress(plain[:block_end + 8]) + compressor.flush(zlib.Z_FULL_FLUSH)
         inside_block = whole[:len(whole) // 3]
-        # (case, bytes, damage found by the line reading, by the XML reading)
+        # Both readings read a compressed drawing to its end before anything
+        # of it counts: deflate decodes a damaged literal into other digits,
+        # and only the check at the end tells.
         cases = [
-            ("a damaged check", bad_check, None, b"incorrect data check"),
-            ("cut after the definitions block", after_block, None, b"it ends too early"),
-            ("cut inside the definitions block", inside_block, b"it ends too early", b"it ends too early"),
+            ("a damaged check", bad_check, b"incorrect data check"),
+            ("cut after the definitions block", after_block, b"it ends too early"),
+            ("cut inside the definitions block", inside_block, b"it ends too early"),
         ]
-        for case, data, by_lines, by_xml in cases:
-            for options, damage in (((), by_lines), (("--xml",), by_xml)):
+        for case, data, damage in cases:
+            for options in ((), ("--xml",)):
                 with self.subTest(case, options=options):
                     out, files, path = self.convert(data, "damaged.svgz", *options)
-                    if damage is None:
-                        self.assertEqual(len(files), 2)
-                        self.assertEqual(out.errors, b"")
-                    else:
-                        self.assertEqual((out, files), (ERROR_8 + os.fsencode(path), {}))
-                        self.assertEqual(out.errors, reported(path, b"damaged compressed file: " + damage))
+                    self.assertEqual((out, files), (ERROR_8 + os.fsencode(path), {}))
+                    self.assertEqual(out.errors, reported(path, b"damaged compressed file: " + damage))
 
     @unittest.skipIf(UNDER_VALGRIND or SANITIZED, "a gigabyte through the checkers takes too long")
     def test_a_gigabyte_inside_a_megabyte(self):

@@ -27,10 +27,6 @@ namespace {
 
 constexpr const char* kSeparator = "===================================\n\n";
 
-// A drawing with this many gradients leaves enough freed memory to be worth
-// handing back at once.
-constexpr std::size_t kLargeTree = 1000;
-
 void WriteBanner() {
     Say("PL: Program Tintaro utworzony przez\n zespol Tintaro przeznaczony do automatycznego eksportu\n"
         " gradientow zapisanych w pliku svg.\n ");
@@ -285,31 +281,33 @@ struct HandedFile {
 // console has been told of it.
 struct ExportedDrawing {
     NamedDrawing named;
-    DrawingRead read;
+    DrawingRead::Outcome outcome = DrawingRead::Outcome::Gradients;
+    std::string detail;
     Destination* destination = nullptr;
-    std::size_t gradients = 0;
+    std::string listing;            // the lines of the gradients handed on
     std::vector<HandedFile> files;  // in document order, as far as handed on
-    bool listed = false;            // its listing or its error is out
-    std::size_t told = 0;           // messages out, of its files
+    bool allHanded = false;
+    bool outOfMemory = false;  // making a batch of its files: those before it are written
+    bool listed = false;       // its listing or its error is out
+    std::size_t told = 0;      // messages out, of its files
     bool failed = false;
 
-    bool AllHanded() const { return files.size() == gradients; }
+    bool Read() const { return !named.emptyFolder && outcome == DrawingRead::Outcome::Gradients; }
 };
 
-// The export stage, for a few more of the drawing's gradients: each one's
-// file made and handed on to be written, under the name the destination
-// chooses. Once all are handed on, the tree goes, while the last files are
-// being written.
-void ExportGradient(ExportedDrawing& drawing, WriterPool& writers, std::size_t most) {
-    const c_xml& root = drawing.read.root;
-    for (std::size_t end = std::min(root.childs.size(), drawing.files.size() + most); drawing.files.size() < end;) {
+// The export stage, for a batch of the drawing's gradients: each one's file
+// handed on to be written, under the name the destination chooses.
+void ExportGradient(ExportedDrawing& drawing, GradientBatch batch, WriterPool& writers) {
+    drawing.outOfMemory = drawing.outOfMemory || batch.outOfMemory;
+    if (drawing.outOfMemory) return;
+    drawing.listing += batch.listing;
+    for (GradientFile& file : batch.files) {
         HandedFile& handed = drawing.files.emplace_back();
-        std::optional<GradientFile> file = CreateGGRFile(root, static_cast<std::int32_t>(drawing.files.size() - 1));
-        handed.id = std::move(file->id);
+        handed.id = std::move(file.id);
         if (!handed.id) continue;
         const std::string stem = PlainFileName(*handed.id);
         try {
-            Destination::Handed written = drawing.destination->Write(stem, std::move(file->text), writers);
+            Destination::Handed written = drawing.destination->Write(stem, std::move(file.text), writers);
             handed.name = std::move(written.name);
             handed.ticket = written.ticket;
         } catch (const std::bad_alloc&) {
@@ -317,18 +315,14 @@ void ExportGradient(ExportedDrawing& drawing, WriterPool& writers, std::size_t m
             handed.error = std::make_error_code(std::errc::not_enough_memory);
         }
     }
-    if (!drawing.AllHanded()) return;
-    const bool large = root.childs.size() >= kLargeTree;
-    drawing.read.root = c_xml();
-    if (large) os::ReturnFreedMemory();
 }
 
 // What could not be read, as its numbered error.
 void ReportFailedDrawing(const ExportedDrawing& drawing, const RunSettings& settings) {
     const std::string& path = drawing.named.path;
-    const std::string& detail = drawing.read.detail;
+    const std::string& detail = drawing.detail;
     if (drawing.named.emptyFolder) return ReportNoDrawings(path);
-    switch (drawing.read.outcome) {
+    switch (drawing.outcome) {
         case DrawingRead::Outcome::CannotOpen:
             return ReportCannotOpen(path);
         case DrawingRead::Outcome::NoBlock:
@@ -349,27 +343,32 @@ void ReportFailedDrawing(const ExportedDrawing& drawing, const RunSettings& sett
     }
 }
 
-// Tells the console of the drawing what is known: its listing (or its
-// error), then each file's message in order, as far as the files are handed
-// on and done, waiting for them where asked. A drawing any part of which
-// failed waits for a key once it is all told, so that the error can be read
-// before a console window closes; a key wait comes nowhere else in a
-// drawing. True once the drawing is all told.
+// Tells the console of the drawing what is known: its error, or its listing
+// once all its gradients are handed on, then each file's message in order,
+// as far as the files are done, waiting for them where asked. A drawing any
+// part of which failed waits for a key once it is all told, so that the
+// error can be read before a console window closes; a key wait comes
+// nowhere else in a drawing. True once the drawing is all told.
 bool TellDrawing(ExportedDrawing& drawing, WriterPool& writers, const RunSettings& settings, bool wait) {
     if (!drawing.listed) {
-        drawing.listed = true;
-        drawing.failed = drawing.named.emptyFolder || drawing.read.outcome != DrawingRead::Outcome::Gradients;
-        if (drawing.failed) {
+        if (!drawing.Read()) {
+            drawing.listed = drawing.failed = true;
             ReportFailedDrawing(drawing, settings);
             WaitForKey();
             return true;
         }
-        if (settings.preview) {
-            SayColoured(drawing.read.listing);
-        } else {
-            SayLines(drawing.read.listing);
+        if (!drawing.allHanded) return false;
+        drawing.listed = true;
+        // Without all its gradients there is no listing to tell.
+        if (!drawing.outOfMemory) {
+            const std::string listing = ListingText(drawing.listing);
+            if (settings.preview) {
+                SayColoured(listing);
+            } else {
+                SayLines(listing);
+            }
         }
-        std::string().swap(drawing.read.listing);
+        std::string().swap(drawing.listing);
     }
     for (; drawing.told < drawing.files.size(); ++drawing.told) {
         HandedFile& file = drawing.files[drawing.told];
@@ -391,17 +390,19 @@ bool TellDrawing(ExportedDrawing& drawing, WriterPool& writers, const RunSetting
             ReportCreated(*file.id, file.name);
         }
     }
-    if (!drawing.AllHanded()) return false;
+    if (drawing.outOfMemory) {
+        ReportOutOfMemory(drawing.named.path, !drawing.files.empty());
+        drawing.failed = true;
+    }
     if (drawing.failed) WaitForKey();
     return true;
 }
 
 // The drawings of a run, read ahead by the readers, taken in order: each
-// one's files made, named and handed on to the writers, and each drawing
-// told as far as its files are done; true when every drawing was converted.
+// one's files, made in batches, named and handed on to the writers, and each
+// drawing told as far as its files are done; true when every drawing was
+// converted.
 bool ConvertDrawings(ReaderPool::Source source, Destinations& destinations, const RunSettings& settings) {
-    // Files handed on between two looks at what can be told.
-    constexpr std::size_t kHandedAtATime = 256;
     WriterPool writers(WriterPool::WritersToUse());
     ReaderPool readers(ReaderPool::ReadersToUse(), settings, std::move(source));
     std::deque<ExportedDrawing> exported;
@@ -415,16 +416,15 @@ bool ConvertDrawings(ReaderPool::Source source, Destinations& destinations, cons
     while (std::optional<ReaderPool::Item> item = readers.Next()) {
         ExportedDrawing& drawing = exported.emplace_back();
         drawing.named = std::move(item->named);
-        drawing.read = std::move(item->read);
-        drawing.gradients = drawing.read.root.childs.size();
-        if (!drawing.named.emptyFolder && drawing.read.outcome == DrawingRead::Outcome::Gradients) {
+        drawing.outcome = item->outcome;
+        drawing.detail = std::move(item->detail);
+        if (drawing.Read()) {
             drawing.destination = &destinations.For(drawing.named.path);
-            drawing.files.reserve(drawing.gradients);
-            // Telling may end the drawing once all is handed on: it is not
-            // looked at after that.
-            for (bool handed = false; !handed;) {
-                ExportGradient(drawing, writers, kHandedAtATime);
-                handed = drawing.AllHanded();
+            for (std::size_t batch = 0; batch < item->batches; ++batch) {
+                ExportGradient(drawing, readers.NextBatch(), writers);
+                // Telling may end the drawing once all is handed on: it is
+                // not looked at after that.
+                drawing.allHanded = batch + 1 == item->batches;
                 tell(false);
             }
         } else {

@@ -41,39 +41,78 @@ std::string XmlHint(const char* path, const GradientKinds& kinds) {
     }
 }
 
-// The gradients read, and their listing, each gradient in colour after its
-// lines where asked.
-DrawingRead Converted(c_xml root, const RunSettings& settings) {
-    DrawingRead drawing;
-    std::int32_t next = 0;
-    drawing.listing = ListingText(root, [&](const c_xml&) {
-        const std::int32_t index = next++;
-        if (!settings.preview) return std::string();
-        std::optional<GradientFile> file = CreateGGRFile(root, index);
-        if (!file->id) return std::string();  // no file, nothing to show
-        return PreviewLine(file->text, *settings.preview);
-    });
-    drawing.root = std::move(root);
-    return drawing;
-}
-
-DrawingRead ReadOpened(InputFile& file, const char* path, const RunSettings& settings) {
-    const GradientKinds& kinds = settings.kinds;
-    GradientsRead read =
-        settings.reading == Reading::Xml ? ReadXmlGradients(file, kinds) : ReadLineGradients(file, kinds);
+// What the file's reading found, once the file is read to its end.
+std::optional<DrawingRead> Checked(InputFile& file, const GradientsRead& read) {
     file.VerifyToEnd();
     if (file.Cut()) return Failed(Outcome::Cut);
     if (!file.ReadError().empty()) return Failed(Outcome::Unreadable, file.ReadError());
     if (!file.Damage().empty()) return Failed(Outcome::Damaged, file.Damage());
     if (!read.fault.empty()) return Failed(Outcome::NotWellFormed, read.fault);
-    if (!read.blockFound) return Failed(Outcome::NoBlock, XmlHint(path, kinds));
-    if (read.root.childs.empty()) {
-        return Failed(Outcome::NoGradient, settings.reading == Reading::Lines ? XmlHint(path, kinds) : std::string());
-    }
-    return Converted(std::move(read.root), settings);
+    return std::nullopt;
+}
+
+DrawingRead ReadByLines(InputFile& file, const char* path, const GradientKinds& kinds) {
+    DrawingRead drawing;
+    drawing.byLines = true;
+    drawing.lines = ScanLineGradients(file, kinds);
+    GradientsRead read;
+    if (std::optional<DrawingRead> failed = Checked(file, read)) return std::move(*failed);
+    if (!drawing.lines.blockFound) return Failed(Outcome::NoBlock, XmlHint(path, kinds));
+    if (drawing.lines.Count() == 0) return Failed(Outcome::NoGradient, XmlHint(path, kinds));
+    return drawing;
+}
+
+DrawingRead ReadAsXml(InputFile& file, const GradientKinds& kinds) {
+    GradientsRead read = ReadXmlGradients(file, kinds);
+    if (std::optional<DrawingRead> failed = Checked(file, read)) return std::move(*failed);
+    if (read.root.childs.empty()) return Failed(Outcome::NoGradient);
+    DrawingRead drawing;
+    drawing.root = std::move(read.root);
+    return drawing;
+}
+
+DrawingRead ReadOpened(InputFile& file, const char* path, const RunSettings& settings) {
+    return settings.reading == Reading::Xml ? ReadAsXml(file, settings.kinds) : ReadByLines(file, path, settings.kinds);
 }
 
 }  // namespace
+
+namespace {
+
+// Each gradient in colour after its listing lines, where asked.
+GradientBatch BatchOf(DrawingRead& read, std::size_t batch, const RunSettings& settings) {
+    c_xml gradients;
+    const std::size_t first = batch * kBatchGradients, end = std::min(read.Gradients(), first + kBatchGradients);
+    gradients.childs.reserve(end - first);
+    for (std::size_t i = first; i < end; ++i) {
+        gradients.childs.push_back(read.byLines ? ElementOfLines(read.lines.LinesOf(i))
+                                                : std::move(read.root.childs[i]));
+    }
+    GradientBatch made;
+    made.files.reserve(gradients.childs.size());
+    for (std::size_t i = 0; i < gradients.childs.size(); ++i) {
+        made.files.push_back(*CreateGGRFile(gradients, static_cast<std::int32_t>(i)));
+    }
+    std::size_t next = 0;
+    made.listing = gradients.WriteChildsValue("id", [&](const c_xml&) {
+        const GradientFile& file = made.files[next++];
+        if (!settings.preview || !file.id) return std::string();  // no file, nothing to show
+        return PreviewLine(file.text, *settings.preview);
+    });
+    return made;
+}
+
+}  // namespace
+
+GradientBatch MakeBatch(DrawingRead& read, std::size_t batch, const RunSettings& settings) {
+    try {
+        return BatchOf(read, batch, settings);
+    } catch (const std::bad_alloc&) {
+        GradientBatch failed;
+        failed.outOfMemory = true;
+        return failed;
+    }
+}
 
 // A drawing too large for the memory there is fails alone: what its reading
 // held is released by the time that is told.

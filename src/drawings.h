@@ -1,6 +1,6 @@
-// One drawing read whole into a value: what its reading found, the listing
-// the console shows for it and its gradients, ready for the run to make their
-// files of, name, write and tell. The one place that chooses a reading.
+// One drawing read whole into a value: what its reading found and its
+// gradients, from which the run makes their files in batches, names, writes
+// and tells them. The one place that chooses a reading.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "element_tree.h"
 #include "ggr_writer.h"
+#include "line_reading.h"
 #include "preview.h"
 
 // How a drawing is read: by lines in the layout an editor saves, or as XML in
@@ -39,11 +40,34 @@ struct DrawingRead {
     };
     Outcome outcome = Outcome::Gradients;
     std::string detail;
-    // The listing between its separators, as the console shows it.
-    std::string listing;
-    // The gradients, as the root's children in document order.
+    // The gradients in document order: as their lines (the line reading), or
+    // as the root's children (the XML reading).
+    bool byLines = false;
+    LineGradients lines;
     c_xml root;
+
+    std::size_t Gradients() const { return byLines ? lines.Count() : root.childs.size(); }
 };
+
+// A run of a drawing's gradients made into files: their lines of the
+// listing, as the console shows them, and their files, in document order.
+struct GradientBatch {
+    std::string listing;
+    std::vector<GradientFile> files;
+    bool outOfMemory = false;  // memory ran out making them: nothing else holds
+};
+
+// Gradients in a batch: enough to share the work, few enough to keep the
+// texts waiting to be written within a few MB.
+constexpr std::size_t kBatchGradients = 256;
+inline std::size_t BatchCount(const DrawingRead& read) {
+    return (read.Gradients() + kBatchGradients - 1) / kBatchGradients;
+}
+
+// The files of the batch. Different batches of one drawing may be made at
+// the same time; each takes its gradients from the drawing. Memory running
+// out is told in the batch, never thrown.
+GradientBatch MakeBatch(DrawingRead& read, std::size_t batch, const RunSettings& settings);
 
 constexpr std::uint64_t kNoByteLimit = static_cast<std::uint64_t>(-1);
 

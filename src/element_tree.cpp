@@ -90,42 +90,28 @@ struct c_xml::Builder {
     }
 };
 
-void c_xml::Build(Builder& builder, const GradientKinds* kept) {
+void c_xml::Build(Builder& builder) {
     // The elements whose closing line is still ahead, innermost last. Each is
     // the last child of the one before it, so adding a child to the innermost
     // moves none of them.
     std::vector<c_xml*> open;
-    // A direct child the filters would remove goes as soon as it is complete,
-    // so that it is never held beside the rest.
-    auto dropIfFiltered = [&] {
-        if (kept != nullptr && !kept->Counts(childs.back())) childs.pop_back();
-    };
-    auto complete = [&] {
-        open.pop_back();
-        if (open.size() == 1) dropIfFiltered();
-    };
     if (builder.ReadOpeningTag(*this)) open.push_back(this);
     std::string_view line;
     while (!open.empty() && builder.Peek(line)) {
         if (IsClosingLine(line, open.back()->name)) {
             builder.Take();
-            complete();
+            open.pop_back();
             continue;
         }
         c_xml& child = open.back()->childs.emplace_back();
-        if (builder.ReadOpeningTag(child)) {
-            open.push_back(&child);
-        } else if (open.size() == 1) {
-            dropIfFiltered();
-        }
+        if (builder.ReadOpeningTag(child)) open.push_back(&child);
     }
     // Lines ran out: what is still open is complete with what it has.
-    while (!open.empty()) complete();
 }
 
-c_xml::c_xml(const LineSource& nextLine, const GradientKinds* kept) {
+c_xml::c_xml(const LineSource& nextLine) {
     Builder builder(nextLine);
-    Build(builder, kept);
+    Build(builder);
 }
 
 c_xml::c_xml(std::string_view elementName, std::vector<val> records) : name(elementName), values(std::move(records)) {}

@@ -51,10 +51,9 @@ public:
 
     // Builds the element that starts at the first line the source gives,
     // taking lines one at a time and none beyond the element's end, so that
-    // they need not all be held at once. With kept, the direct children that
-    // do not count go as soon as they are complete, so that they are never
-    // held together. An element without any line is an empty one.
-    explicit c_xml(const LineSource& nextLine, const GradientKinds* kept = nullptr);
+    // they need not all be held at once. An element without any line is an
+    // empty one.
+    explicit c_xml(const LineSource& nextLine);
     c_xml(std::string_view elementName, std::vector<val> records);
     // An element without a name, records or children.
     c_xml() = default;
@@ -77,7 +76,7 @@ public:
 
 private:
     struct Builder;
-    void Build(Builder& builder, const GradientKinds* kept);
+    void Build(Builder& builder);
 };
 
 // What a reading of a drawing gives.

@@ -10,10 +10,10 @@ constexpr std::string_view kSeparator = "===================================\n\n
 
 }  // namespace
 
-std::string ListingText(const c_xml& root, const std::function<std::string(const c_xml&)>& afterEach) {
+std::string ListingText(std::string_view lines) {
     std::string listing(kSeparator);
     listing += "PL: Wykryto nastepujace deklaracje gradientow:\nEN:Following statements of gradients were detected:";
-    listing += root.WriteChildsValue("id", afterEach);
+    listing += lines;
     listing += "\n\n";
     listing += kSeparator;
     return listing;

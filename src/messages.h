@@ -10,10 +10,10 @@
 
 #include "element_tree.h"
 
-// The listing of the gradients (their ids and numbers of stops) between its
-// separators and after its header, with what afterEach gives after each
-// one's lines, as the console shows it.
-std::string ListingText(const c_xml& root, const std::function<std::string(const c_xml&)>& afterEach);
+// The listing of the gradients, their lines (their ids and numbers of stops,
+// as c_xml::WriteChildsValue gives them) between its separators and after
+// its header.
+std::string ListingText(std::string_view lines);
 
 void ReportCreated(std::string_view id, std::string_view fileName);
 void ReportNotWritten(std::string_view filePath, std::string_view drawing, const std::error_code& error);

@@ -10,13 +10,23 @@
 
 namespace {
 
-// Drawings waiting in line or read ahead, at most, per reader; and the bytes
-// the drawings read ahead may hold, per reader. A drawing read ahead gives up
+// Per reader, at most: drawings waiting in line or read ahead, bytes that the
+// drawings read hold, and batches made ahead. A drawing read ahead gives up
 // past kAheadByteLimit bytes of its file, and is read again once it is next:
 // only the next drawing may be as large as it is.
 constexpr std::size_t kAheadPerReader = 4;
 constexpr std::size_t kAheadBytesPerReader = 4 << 20;
+constexpr std::size_t kBatchesPerReader = 2;
 constexpr std::uint64_t kAheadByteLimit = 16 << 20;
+
+// About what a drawing's reading holds: its gradients' lines, or their
+// elements.
+std::size_t BytesHeld(const DrawingRead& read) {
+    constexpr std::size_t kPerElement = sizeof(c_xml) + 3 * sizeof(val) + 64;
+    std::size_t bytes = read.lines.lines.size() + read.detail.size();
+    for (const c_xml& gradient : read.root.childs) bytes += (gradient.childs.size() + 1) * kPerElement;
+    return bytes;
+}
 
 }  // namespace
 
@@ -41,14 +51,6 @@ ReaderPool::~ReaderPool() {
     for (std::thread& thread : threads_) thread.join();
 }
 
-// About what the drawing's tree holds: its gradients' records and stops.
-std::size_t ReaderPool::BytesHeld(const DrawingRead& read) {
-    constexpr std::size_t kPerElement = sizeof(c_xml) + 3 * sizeof(val) + 64;
-    std::size_t bytes = read.listing.size() + read.detail.size();
-    for (const c_xml& gradient : read.root.childs) bytes += (gradient.childs.size() + 1) * kPerElement;
-    return bytes;
-}
-
 // The source is asked on the caller's thread only: it may read a list from
 // standard input, and what it allocates fails there, where it can be told.
 void ReaderPool::Fill() {
@@ -67,13 +69,16 @@ void ReaderPool::Fill() {
             std::lock_guard<std::mutex> lock(mutex_);
             Slot& slot = slots_.emplace_back();
             slot.named = std::move(*named);
-            if (slot.named.emptyFolder) slot.read.emplace();
+            if (slot.named.emptyFolder) {
+                slot.read.emplace();
+                slot.scanTaken = true;
+            }
         }
         work_.notify_one();
     }
 }
 
-// A thread that cannot be made leaves the reading to those made, or to the
+// A thread that cannot be made leaves the work to those made, or to the
 // caller's thread.
 void ReaderPool::StartThreads() {
     started_ = true;
@@ -85,63 +90,115 @@ void ReaderPool::StartThreads() {
 }
 
 std::optional<ReaderPool::Item> ReaderPool::Next() {
-    // Threads once a second drawing is asked for: a run of one starts none.
+    // Threads once a second drawing is asked for: a run of one starts none
+    // for that alone.
     if (!started_ && asked_++ > 0) StartThreads();
     Fill();
     std::unique_lock<std::mutex> lock(mutex_);
     if (slots_.empty()) return std::nullopt;
     Slot& next = slots_.front();
-    ready_.wait(lock, [&next] { return next.read || !next.taken; });
-    if (!next.read) {
-        // Not yet begun, or given up as too large for reading ahead: read here.
-        next.taken = true;
+    ready_.wait(lock, [&next] { return next.read || !next.scanTaken; });
+    if (!next.read) Scan(next, lock, kNoByteLimit);
+    Item item{next.named, next.read->outcome, next.read->detail, next.batches.size()};
+    if (item.batches == 0) {
+        Drop(next);
+    } else if (item.batches > 1 && !started_) {
         lock.unlock();
-        DrawingRead read = ReadDrawing(next.named.path, settings_);
-        lock.lock();
-        next.read = std::move(read);
-    } else if (next.ahead) {
-        heldBytes_ -= std::min(heldBytes_, BytesHeld(*next.read));
+        StartThreads();
     }
-    Item item{std::move(next.named), std::move(*next.read)};
-    slots_.pop_front();
-    lock.unlock();
-    work_.notify_all();
     return item;
 }
 
-// The first drawing in line that no reader is at, while the bytes read ahead
-// leave room; never the next one, which the caller reads itself when no
-// reader is at it yet.
-std::deque<ReaderPool::Slot>::iterator ReaderPool::SlotToRead() {
-    if (heldBytes_ >= kAheadBytesPerReader * readers_ || slots_.size() < 2) return slots_.end();
-    return std::find_if(slots_.begin() + 1, slots_.end(),
-                        [](const Slot& slot) { return !slot.taken && !slot.read && !slot.tooLarge; });
+GradientBatch ReaderPool::NextBatch() {
+    Fill();
+    std::unique_lock<std::mutex> lock(mutex_);
+    Slot& slot = slots_.front();
+    const std::size_t batch = slot.batchesGiven;
+    ready_.wait(lock, [&] { return slot.batches[batch] || slot.batchesTaken == batch; });
+    if (!slot.batches[batch]) MakeBatchOf(slot, slot.batchesTaken++, lock);
+    GradientBatch given = std::move(*slot.batches[batch]);
+    slot.batches[batch].reset();
+    --batchesAhead_;
+    if (++slot.batchesGiven == slot.batches.size()) Drop(slot);
+    lock.unlock();
+    work_.notify_one();
+    return given;
+}
+
+// The drawing is all given: what it held goes, and the room with it.
+void ReaderPool::Drop(Slot& slot) {
+    heldBytes_ -= std::min(heldBytes_, slot.bytes);
+    slots_.pop_front();
+    work_.notify_one();
+}
+
+// Called with the lock held, and given back held; the slot stays where it
+// is meanwhile: the deque grows at its back and loses its front, neither of
+// which moves it, and the caller takes no drawing before it is read.
+void ReaderPool::Scan(Slot& slot, std::unique_lock<std::mutex>& lock, std::uint64_t byteLimit) {
+    slot.scanTaken = true;
+    lock.unlock();
+    DrawingRead read = ReadDrawing(slot.named.path, settings_, byteLimit);
+    lock.lock();
+    if (read.outcome == DrawingRead::Outcome::Cut) {
+        slot.scanTaken = false;
+        slot.tooLarge = true;
+    } else {
+        try {
+            slot.batches.resize(read.outcome == DrawingRead::Outcome::Gradients ? BatchCount(read) : 0);
+        } catch (const std::bad_alloc&) {
+            read = DrawingRead();
+            read.outcome = DrawingRead::Outcome::OutOfMemory;
+        }
+        slot.bytes = BytesHeld(read);
+        heldBytes_ += slot.bytes;
+        slot.read = std::move(read);
+    }
+    ready_.notify_all();
+    // The reader that read it takes its first batch itself.
+    if (slot.batches.size() > 1 || slot.tooLarge) work_.notify_all();
+}
+
+// Called with the lock held, and given back held: batches of one drawing
+// take different gradients from it.
+void ReaderPool::MakeBatchOf(Slot& slot, std::size_t batch, std::unique_lock<std::mutex>& lock) {
+    ++batchesAhead_;
+    lock.unlock();
+    GradientBatch made = MakeBatch(*slot.read, batch, settings_);
+    lock.lock();
+    slot.batches[batch] = std::move(made);
+    ready_.notify_all();
+}
+
+// The earliest work: a batch of a drawing read, then a drawing to read, in
+// the run's order, while the room ahead allows.
+std::optional<ReaderPool::Task> ReaderPool::TaskToDo() {
+    const bool roomForBatches = batchesAhead_ < kBatchesPerReader * readers_;
+    const bool roomForDrawings = heldBytes_ < kAheadBytesPerReader * readers_;
+    for (Slot& slot : slots_) {
+        if (slot.read) {
+            if (roomForBatches && slot.batchesTaken < slot.batches.size()) return Task{&slot, false, slot.batchesTaken};
+        } else if (roomForDrawings && !slot.scanTaken && !slot.tooLarge) {
+            return Task{&slot, true, 0};
+        }
+    }
+    return std::nullopt;
 }
 
 void ReaderPool::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        auto slot = slots_.end();
+        std::optional<Task> task;
         work_.wait(lock, [&] {
-            slot = SlotToRead();
-            return stopping_ || slot != slots_.end();
+            task = stopping_ ? std::nullopt : TaskToDo();
+            return stopping_ || task;
         });
         if (stopping_) return;
-        // The deque grows at its back and loses its front meanwhile: neither
-        // moves this slot, which the caller waits for before taking it.
-        Slot& chosen = *slot;
-        chosen.taken = true;
-        lock.unlock();
-        DrawingRead read = ReadDrawing(chosen.named.path, settings_, kAheadByteLimit);
-        lock.lock();
-        if (read.outcome == DrawingRead::Outcome::Cut) {
-            chosen.taken = false;
-            chosen.tooLarge = true;
+        if (task->scan) {
+            Scan(*task->slot, lock, task->slot == &slots_.front() ? kNoByteLimit : kAheadByteLimit);
         } else {
-            chosen.ahead = true;
-            heldBytes_ += BytesHeld(read);
-            chosen.read = std::move(read);
+            ++task->slot->batchesTaken;
+            MakeBatchOf(*task->slot, task->batch, lock);
         }
-        ready_.notify_one();
     }
 }

@@ -36,7 +36,7 @@ const Lines kWorkedExample = {
 
 TEST(ElementTree, WorkedExampleGivesTheTreeAndTakesEveryLine) {
     std::size_t used = 0;
-    c_xml root = TreeOfLines(kWorkedExample, nullptr, &used);
+    c_xml root = TreeOfLines(kWorkedExample, &used);
     EXPECT_EQ(used, kWorkedExample.size());
     EXPECT_EQ(Describe(root),
               "defs[id=defs1]{linearGradient[id=gradA]{"
@@ -47,11 +47,11 @@ TEST(ElementTree, WorkedExampleGivesTheTreeAndTakesEveryLine) {
 
 TEST(ElementTree, BuildTakesNoLineBeyondTheElement) {
     std::size_t used = 0;
-    c_xml stop = TreeOfLines({"<stop", "offset=\"0\"/>", "<after", "x=\"1\"/>"}, nullptr, &used);
+    c_xml stop = TreeOfLines({"<stop", "offset=\"0\"/>", "<after", "x=\"1\"/>"}, &used);
     EXPECT_EQ(Describe(stop), "stop[offset=0]");
     EXPECT_EQ(used, 2u);
     // Without any line: an empty element.
-    EXPECT_EQ(Describe(TreeOfLines({}, nullptr, &used)), "[]");
+    EXPECT_EQ(Describe(TreeOfLines({}, &used)), "[]");
     EXPECT_EQ(used, 0u);
 }
 
@@ -113,67 +113,6 @@ TEST(ElementTree, ElementStepsOnLinesOutsideTheLayout) {
     for (const Case& c : cases) EXPECT_EQ(Build(c.lines), c.tree) << c.lines.front();
 }
 
-TEST(ElementTree, KeptBuildMatchesBuildingThenRemovingWhatDoesNotCount) {
-    Lines withOthers = kWorkedExample;
-    withOthers.insert(withOthers.end() - 1,
-                      {"<radialGradient", ">", "<stop", "/>", "</radialGradient>", "<linearGradient"});
-    const Lines cases[] = {
-        withOthers,
-        // Elements read past: nested ones, one holding a linearGradient, one
-        // whose own name comes again inside it, one left open at the end.
-        {"<defs",
-         ">",
-         "<g",
-         ">",
-         "<linearGradient",
-         "id=\"in\">",
-         "<stop",
-         "/>",
-         "</linearGradient>",
-         "</g>",
-         "<g",
-         ">",
-         "<g",
-         ">",
-         "</g>",
-         "<linearGradient",
-         "id=\"kept\">",
-         "<stop",
-         "/>",
-         "</linearGradient>",
-         "</g>",
-         "<linearGradient",
-         "id=\"last\">",
-         "<stop",
-         "/>",
-         "</linearGradient>",
-         "<filter",
-         ">",
-         "<fe",
-         "/>"},
-        // A kept name whose tag opens children but has none, or is never closed.
-        {"<defs", ">", "<linearGradient", "id=\"none\">", "</linearGradient>", "<linearGradient", "id=\"open\">",
-         "<stop", "/>"},
-        {"<defs", ">", "<linearGradient", "id=\"open\">"},
-        // Text lines between children start elements of their own.
-        {"<defs", ">", "some text", "x=\"1\">", "<linearGradient", "</defs>", "<linearGradient", "a=\"1\">", "<s", "/>",
-         "</linearGradient>", "</defs>", "after"},
-    };
-    const GradientKinds kinds;
-    for (const Lines& lines : cases) {
-        std::size_t keptUsed = 0, builtUsed = 0;
-        c_xml kept = TreeOfLines(lines, &kinds, &keptUsed);
-        c_xml built = TreeOfLines(lines, nullptr, &builtUsed);
-        // A child counts when it is a linearGradient with a child of its own.
-        built.childs.erase(
-            std::remove_if(built.childs.begin(), built.childs.end(),
-                           [](const c_xml& child) { return child.name != "linearGradient" || child.childs.empty(); }),
-            built.childs.end());
-        EXPECT_EQ(Describe(kept), Describe(built)) << lines[2];
-        EXPECT_EQ(keptUsed, builtUsed) << lines[2];
-    }
-}
-
 TEST(ElementTree, MillionLevelNestingNeedsNoDeepStack) {
     const std::size_t depth = 1000000;
     Lines lines = {"<defs", ">"};
@@ -190,16 +129,13 @@ TEST(ElementTree, MillionLevelNestingNeedsNoDeepStack) {
     };
     {
         std::size_t used = 0;
-        c_xml root = TreeOfLines(lines, nullptr, &used);
+        c_xml root = TreeOfLines(lines, &used);
         EXPECT_EQ(used, lines.size());
         // The unmatched "</defs>" ends up as the innermost child.
         EXPECT_EQ(levels(root), depth + 1);
         c_xml moved = std::move(root);
         EXPECT_EQ(levels(moved), depth + 1);
     }
-    // A child that does not count goes with its million levels as it completes.
-    const GradientKinds kinds;
-    EXPECT_TRUE(TreeOfLines(lines, &kinds).childs.empty());
 }
 
 TEST(ElementTree, FindValueIndexGivesTheFirstMatchOrMinusOne) {
@@ -208,43 +144,6 @@ TEST(ElementTree, FindValueIndexGivesTheFirstMatchOrMinusOne) {
     EXPECT_EQ(g.FindValueIndex("x"), 1);
     EXPECT_EQ(g.FindValueIndex("ID"), -1);
     EXPECT_EQ(TreeOfLines({"<g"}).FindValueIndex("id"), -1);
-}
-
-// Only the exact name counts; runs of children that do not are removed and
-// the rest keep their order.
-TEST(ElementTree, KeptBuildTakesExactNamesInOrder) {
-    // One element per line, as in a drawing.
-    // clang-format off
-    const Lines lines = {"<defs", ">",
-                         "<radialGradient", "id=\"0\">", "<stop", "/>", "</radialGradient>",
-                         "<linearGradient", "id=\"1\">", "<stop", "/>", "</linearGradient>",
-                         "<radialGradient", "id=\"2\">", "<stop", "/>", "</radialGradient>",
-                         "<radialGradient", "id=\"3\">", "<stop", "/>", "</radialGradient>",
-                         "<LinearGradient", "id=\"4\">", "<stop", "/>", "</LinearGradient>",
-                         "<linearGradient", "id=\"5\">", "<stop", "/>", "</linearGradient>",
-                         "<linearGradient ", "id=\"6\">", "<stop", "/>", "</linearGradient >",
-                         "</defs>"};
-    // clang-format on
-    const GradientKinds kinds;
-    EXPECT_EQ(Describe(TreeOfLines(lines, &kinds)),
-              "defs[=]{linearGradient[id=1]{stop[=]} linearGradient[id=5]{stop[=]}}");
-}
-
-// A linearGradient counts by its children alone, not its records; the
-// children of one that counts stay, whatever they are.
-TEST(ElementTree, KeptBuildLooksAtDirectChildrenOnly) {
-    // One element per line, as in a drawing.
-    // clang-format off
-    const Lines lines = {"<defs", ">",
-                         "<linearGradient", "id=\"records only\"/>",
-                         "<linearGradient", ">", "<linearGradient", "id=\"inner\"/>", "<g", ">", "</g>",
-                         "</linearGradient>",
-                         "<linearGradient", "/>",
-                         "<linearGradient", "id=\"none\">", "</linearGradient>",
-                         "</defs>"};
-    // clang-format on
-    const GradientKinds kinds;
-    EXPECT_EQ(Describe(TreeOfLines(lines, &kinds)), "defs[=]{linearGradient[=]{linearGradient[id=inner] g[=]}}");
 }
 
 TEST(ElementTree, ListingsWriteLineEndsBeforeEachLine) {

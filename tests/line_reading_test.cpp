@@ -95,6 +95,134 @@ TEST(ReadingDefsLines, FindsTheBlockByLineStartsAcrossReads) {
     EXPECT_EQ(DefsLinesOf(first + blanks + "<defs\na=\"1\">\n</defs>\n"), (Lines{"<defs", "a=\"1\">", "</defs>"}));
 }
 
+// What the scan keeps, built: each gradient as Describe gives it.
+std::string Kept(const std::string& content) {
+    ScratchFolder folder;
+    InputFile file;
+    EXPECT_TRUE(file.Open(folder.Write("in.svg", content).c_str()));
+    std::string kept;
+    for (const c_xml& gradient : ReadLineGradients(file, GradientKinds()).root.childs) {
+        kept += (kept.empty() ? "" : " ") + Describe(gradient);
+    }
+    return kept;
+}
+
+// The block's tree built whole from its lines, then filtered: what the scan,
+// which holds only what may count, must keep.
+std::string BuiltThenFiltered(const std::string& content) {
+    const Lines lines = DefsLinesOf(content);
+    if (lines.empty()) return "";
+    c_xml root = TreeOfLines(lines);
+    std::string kept;
+    for (const c_xml& child : root.childs) {
+        if (GradientKinds().Counts(child)) kept += (kept.empty() ? "" : " ") + Describe(child);
+    }
+    return kept;
+}
+
+std::string Joined(const Lines& lines) {
+    std::string content;
+    for (const std::string& line : lines) content += line + "\n";
+    return content;
+}
+
+TEST(ReadingLineGradients, KeepsWhatBuildingThenFilteringKeeps) {
+    // Lines longer than a read, so that they are gathered and only their
+    // ends and digests are held where nothing kept needs them.
+    const std::string huge(2 * InputFile::kReadSize + 7, 'n');
+    const std::string hugeOther = huge.substr(1) + "m";
+    Lines withOthers = {"<defs", "id=\"d\">",         "<radialGradient", ">",         "<stop",
+                        "/>",    "</radialGradient>", "<linearGradient", "id=\"a\">", "<stop",
+                        "/>",    "</linearGradient>", "<linearGradient"};
+    const Lines cases[] = {
+        withOthers,
+        // Elements read past: nested ones, one holding a linearGradient, one
+        // whose own name comes again inside it, one left open at the end.
+        {"<defs",
+         ">",
+         "<g",
+         ">",
+         "<linearGradient",
+         "id=\"in\">",
+         "<stop",
+         "/>",
+         "</linearGradient>",
+         "</g>",
+         "<g",
+         ">",
+         "<g",
+         ">",
+         "</g>",
+         "<linearGradient",
+         "id=\"kept\">",
+         "<stop",
+         "/>",
+         "</linearGradient>",
+         "</g>",
+         "<linearGradient",
+         "id=\"last\">",
+         "<stop",
+         "/>",
+         "</linearGradient>",
+         "<filter",
+         ">",
+         "<fe",
+         "/>"},
+        // A kept name whose tag opens children but has none, or is never closed.
+        {"<defs", ">", "<linearGradient", "id=\"none\">", "</linearGradient>", "<linearGradient", "id=\"open\">",
+         "<stop", "/>"},
+        {"<defs", ">", "<linearGradient", "id=\"open\">"},
+        // Text lines between children start elements of their own.
+        {"<defs", ">", "some text", "x=\"1\">", "<linearGradient", "</defs>"},
+        // Only the exact name counts, in order; a gradient counts by its
+        // children alone, not its records.
+        {"<defs",
+         ">",
+         "<LinearGradient",
+         "id=\"4\">",
+         "<stop",
+         "/>",
+         "</LinearGradient>",
+         "<linearGradient ",
+         "id=\"6\">",
+         "<stop",
+         "/>",
+         "</linearGradient >",
+         "<linearGradient",
+         "id=\"records only\"/>",
+         "<linearGradient",
+         ">",
+         "<linearGradient",
+         "id=\"inner\"/>",
+         "<g",
+         ">",
+         "</g>",
+         "</linearGradient>",
+         "<linearGradient",
+         "/>",
+         "</defs>"},
+        // Long lines: the block's own record, an element's name with its
+        // closing line, a line of the same length that is not its closing
+        // line, and a gradient's own long record, which is kept whole.
+        {"<defs", "d=\"" + huge + "\">", "<linearGradient", "id=\"" + huge + "\">", "<stop", "/>", "</linearGradient>",
+         "</defs>"},
+        {"<defs", ">", "<" + huge, ">", "<linearGradient", "id=\"inside\">", "<stop", "/>", "</linearGradient>",
+         "</" + huge + ">", "<linearGradient", "id=\"after\">", "<stop", "/>", "</linearGradient>", "</defs>"},
+        {"<defs", ">", "<" + huge, ">", "</" + hugeOther + ">", "<linearGradient", "id=\"not a child of defs\">",
+         "<stop", "/>", "</linearGradient>", "</defs>"},
+        {"<defs", ">", "<" + huge + "\r", ">\r", "</" + huge + ">\r", "<linearGradient\r", "id=\"crlf\">\r", "<stop\r",
+         "/>\r", "</linearGradient>\r", "</defs>\r"},
+    };
+    for (const Lines& lines : cases) {
+        const std::string content = Joined(lines);
+        const std::string kept = Kept(content);
+        EXPECT_TRUE(kept == BuiltThenFiltered(content)) << lines[2].substr(0, 40) << ": " << kept.substr(0, 200);
+    }
+    EXPECT_EQ(Kept(Joined(cases[6])), "linearGradient[id=" + huge + "]{stop[=]}");
+    EXPECT_EQ(Kept(Joined(cases[7])), "linearGradient[id=after]{stop[=]}");
+    EXPECT_EQ(Kept(Joined(cases[8])), "");
+}
+
 TEST(ReadingLineGradients, KeepsTheGradientsThatCount) {
     const std::size_t readSize = InputFile::kReadSize;
     // An id over two reads long, and the gradient's closing line cut by the

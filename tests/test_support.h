@@ -83,18 +83,14 @@ inline std::string WithPlatformLineEndsForTest(const std::string& text) {
 }
 
 // The tree built from the lines, handed over one at a time as the builder
-// asks for them, keeping what kept keeps; used, where given, gets how many
-// lines it took.
-inline c_xml TreeOfLines(const std::vector<std::string>& lines, const GradientKinds* kept = nullptr,
-                         std::size_t* used = nullptr) {
+// asks for them; used, where given, gets how many lines it took.
+inline c_xml TreeOfLines(const std::vector<std::string>& lines, std::size_t* used = nullptr) {
     std::size_t next = 0;
-    c_xml tree(
-        [&](std::string_view& line) {
-            if (next == lines.size()) return false;
-            line = lines[next++];
-            return true;
-        },
-        kept);
+    c_xml tree([&](std::string_view& line) {
+        if (next == lines.size()) return false;
+        line = lines[next++];
+        return true;
+    });
     if (used != nullptr) *used = next;
     return tree;
 }

@@ -160,16 +160,20 @@ public:
     // in one step: whatever ends the program, the name holds a whole file or
     // what it held before, and only the program's own temporaries are ever
     // removed (see RemoveStaleTemporaries too). Safe to call from several
-    // threads at once. A read-only file, or one the user may not write, is kept: that is a
-    // failure (permission denied), and so is any other. Gives what went
-    // wrong, or no error.
+    // threads at once. A read-only file (no write permission at all, for
+    // root too), or one the system says the user may not write (ACLs
+    // included), is kept: that is a failure (permission denied), and so is
+    // any other. Gives what went wrong, or no error.
     std::error_code Write(const std::string& name, const std::string& text) const;
     // Whether the file of that name holds exactly the text, as Write writes it.
     bool Holds(const std::string& name, const std::string& text) const;
-    // Removes, the first time it is called, the program's own hidden
-    // temporaries that runs before left in the folder (kill -9, a crash) and
-    // that are a day old; never a younger one, which another copy may be
-    // writing. Called before the first write, on the run's own thread.
+    // Removes, the first time it is called, the hidden temporaries that runs
+    // before left in the folder (kill -9, a crash): regular files with one
+    // link, named as the program names them, a day old by the folder's own
+    // clock (a file made there) and, on POSIX, the user's own, or of any
+    // owner for root, whose leftovers bear the owners of the files it
+    // replaced. Never a younger one, which another copy may be writing, nor
+    // a symbolic link. Called before the first write, on the run's own thread.
     void RemoveStaleTemporaries() const;
 
 private:

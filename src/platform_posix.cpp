@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -299,36 +300,6 @@ bool IsTemporaryName(std::string_view name) {
            name.find_first_not_of(kLetters, os::kTemporaryPrefix.size()) == std::string_view::npos;
 }
 
-// Removes the temporaries that runs of the program left in the folder and
-// could not remove themselves: regular files of this user, named as the
-// program names them, untouched for a day, so that none that another copy is
-// writing goes. Once a run for each folder.
-void RemoveStaleTemporaries(int folder) {
-    struct stat self {};
-    if (fstat(folder, &self) != 0) return;
-    static std::set<std::pair<dev_t, ino_t>> swept;
-    if (!swept.insert({self.st_dev, self.st_ino}).second) return;
-    // The folder may be written but not read: then nothing is looked at.
-    int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
-    if (entries == nullptr) {
-        if (listing >= 0) close(listing);
-        return;
-    }
-    const time_t now = time(nullptr);
-    while (const dirent* entry = readdir(entries)) {
-        struct stat info {};
-        if (!IsTemporaryName(entry->d_name) || fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue;
-        }
-        static const uid_t user = geteuid();
-        if (S_ISREG(info.st_mode) && info.st_uid == user && now - info.st_mtime > os::kStaleTemporarySeconds) {
-            unlinkat(folder, entry->d_name, 0);
-        }
-    }
-    closedir(entries);
-}
-
 // This thread's record of the temporary it writes.
 PendingTemporary& Mine() { return pendingTemporaries[writerSlot]; }
 
@@ -377,6 +348,74 @@ void RemoveRecorded() {
     pending.set.store(false);
 }
 
+// The folder's own clock: the time its file system gives a file made there
+// now, as a file server or a process clock set apart (NFS, faketime) would
+// otherwise age another copy's temporaries in flight. An unnamed file, or a
+// named temporary of the program's own, removed at once. This time and the
+// entries' are read by the one call, fstatat, so that a library that shifts
+// times (faketime shifts fstat's) shifts both or neither.
+std::optional<time_t> FolderNow(int folder) {
+    constexpr mode_t kPrivate = 0600;
+    struct stat made {};
+    int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivate);
+    std::string named;
+    if (fd < 0) {
+        named = NewTemporary(folder, [folder, &fd](const char* name) {
+            fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivate);
+            return fd >= 0;
+        });
+        if (named.empty()) return std::nullopt;
+    }
+    bool stamped = fstatat(fd, "", &made, AT_EMPTY_PATH) == 0;
+    close(fd);
+    if (!named.empty()) RemoveRecorded();
+    if (!stamped) return std::nullopt;
+    return made.st_mtime;
+}
+
+// Whether what fstatat found under a temporary's name can only be one that a
+// run of the program left: a regular file with no other link, untouched for
+// a day by the folder's clock, the user's own; root's also bear the owners
+// of the files it replaced.
+bool LeftByARun(const struct stat& entry, time_t folderNow) {
+    static const uid_t user = geteuid();
+    return S_ISREG(entry.st_mode) && entry.st_nlink == 1 && (user == 0 || entry.st_uid == user) &&
+           folderNow - entry.st_mtime > os::kStaleTemporarySeconds;
+}
+
+// Removes the temporaries that runs of the program left in the folder and
+// could not remove themselves (LeftByARun), so that none that another copy
+// is writing goes. Each entry is removed by the name it was checked under,
+// relative to the folder: unlinkat never follows a symbolic link. Once a
+// run for each folder.
+void RemoveStaleTemporaries(int folder) {
+    struct stat self {};
+    if (fstat(folder, &self) != 0) return;
+    static std::set<std::pair<dev_t, ino_t>> swept;
+    if (!swept.insert({self.st_dev, self.st_ino}).second) return;
+    // The folder may be written but not read: then nothing is looked at.
+    int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
+    if (entries == nullptr) {
+        if (listing >= 0) close(listing);
+        return;
+    }
+    std::vector<std::string> named;
+    while (const dirent* entry = readdir(entries)) {
+        if (IsTemporaryName(entry->d_name)) named.emplace_back(entry->d_name);
+    }
+    closedir(entries);
+    if (named.empty()) return;
+    const std::optional<time_t> now = FolderNow(folder);
+    if (!now) return;
+    for (const std::string& name : named) {
+        struct stat info {};
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && LeftByARun(info, *now)) {
+            unlinkat(folder, name.c_str(), 0);
+        }
+    }
+}
+
 // What a file written into the folder is made as: its mode under the umask,
 // its owner and its group (the folder's where the folder hands it down).
 struct NewFiles {
@@ -385,29 +424,14 @@ struct NewFiles {
     gid_t group = 0;
 };
 
-// Whether the user may write the file that stat describes, as the system
-// decides it for the user's own ids and groups; root's capabilities are
-// the system's to weigh, so it is asked then, but for a file root owns with
-// the owner's write bit, which needs none.
-bool MayWrite(int folder, const char* name, const struct stat& file) {
-    static const uid_t user = geteuid();
-    if (user == 0 && (file.st_uid != 0 || (file.st_mode & S_IWUSR) == 0)) {
-        return faccessat(folder, name, W_OK, 0) == 0;
-    }
-    static const std::vector<gid_t> groups = [] {
-        std::vector<gid_t> all(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)) + 1);
-        int n = getgroups(static_cast<int>(all.size() - 1), all.data());
-        all.resize(static_cast<std::size_t>(std::max(n, 0)));
-        all.push_back(getegid());
-        return all;
-    }();
-    mode_t bit = file.st_uid == user                                                    ? S_IWUSR
-                 : std::find(groups.begin(), groups.end(), file.st_gid) != groups.end() ? S_IWGRP
-                                                                                        : S_IWOTH;
-    if ((file.st_mode & bit) != 0) return true;
-    errno = EACCES;
-    return false;
-}
+// Whether the user may write the file, as the system decides it: ACLs, a
+// file server and root's capabilities can all answer otherwise than the mode
+// bits. Asked for every file rather than only where an ACL is (listxattr
+// would cost a call too), as the call costs nothing measurable: about 1 us,
+// and bench/run's 200k existing files (root, ext4) ran at 1.02 times the
+// 4-thread whole-file floor without it and 1.02 with it. AT_EACCESS: the
+// effective ids, the real ones here, so an older kernel is asked the same.
+bool MayWrite(int folder, const char* name) { return faccessat(folder, name, W_OK, AT_EACCESS) == 0; }
 
 // Whether the target may be replaced, with what stat found there: anything
 // but a folder, except a regular file that is read-only (no write permission
@@ -423,7 +447,7 @@ bool MayReplace(int folder, const char* name, const struct stat& existing) {
         errno = EACCES;
         return false;
     }
-    return MayWrite(folder, name, existing);
+    return MayWrite(folder, name);
 }
 
 // A replaced regular file keeps its mode and, where the process may set them

@@ -19,6 +19,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform.h"
 #include "platform_internal.h"
@@ -279,11 +280,51 @@ bool IsTemporaryName(std::wstring_view name) {
     return dash != std::wstring_view::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
 }
 
+// FILETIME counts 100 ns.
+long long Ticks(const FILETIME& time) {
+    return static_cast<long long>(static_cast<unsigned long long>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+}
+constexpr long long kTicksPerSecond = 10000000;
+
+// The folder's own clock: the last-write time a file made there gets now, as
+// a file server's clock may differ from this machine's. A temporary of the
+// program's own, recorded as every temporary is and removed at once.
+bool FolderNow(const std::wstring& folder, long long& now) {
+    std::wstring temporary;
+    int fd = CreateTemporaryBeside(folder, temporary);
+    if (fd < 0) return false;
+    FILETIME written{};
+    bool stamped = GetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), nullptr, nullptr, &written) != 0;
+    _close(fd);
+    RemoveTemporary(temporary);
+    now = Ticks(written);
+    return stamped;
+}
+
+// Removes the file at path if it can only be a temporary that a run of the
+// program left: a plain file with no other link, untouched for a day by the
+// folder's clock. Windows tells no owner without its security calls. The
+// entry itself is opened (a reparse point is not followed), checked and
+// deleted through that one handle, so that what goes is what was checked.
+void RemoveIfLeftByARun(const std::wstring& path, long long folderNow) {
+    HANDLE file =
+        CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(file, &info) != 0 &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        info.nNumberOfLinks == 1 &&
+        (folderNow - Ticks(info.ftLastWriteTime)) / kTicksPerSecond > os::kStaleTemporarySeconds) {
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    CloseHandle(file);
+}
+
 // Removes the temporaries that runs of the program left in the folder and
-// could not remove themselves: files named as the program names them and
-// untouched for a day, so that none that another copy is writing goes.
-// Windows tells no owner without its security calls: name and age decide.
-// Once a run for each folder.
+// could not remove themselves (RemoveIfLeftByARun), so that none that another
+// copy is writing goes. Once a run for each folder.
 void RemoveStaleTemporaries(const std::wstring& folder) {
     const wchar_t* name = folder.empty() ? L"." : folder.c_str();
     DWORD needed = GetFullPathNameW(name, 0, nullptr, nullptr);
@@ -297,20 +338,15 @@ void RemoveStaleTemporaries(const std::wstring& folder) {
     WIN32_FIND_DATAW entry;
     HANDLE found = FindFirstFileW((folder + kWideTemporaryPrefix + L"*").c_str(), &entry);
     if (found == INVALID_HANDLE_VALUE) return;
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    auto ticks = [](const FILETIME& time) {
-        return static_cast<long long>(static_cast<unsigned long long>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
-    };
-    constexpr long long kTicksPerSecond = 10000000;  // FILETIME counts 100 ns
+    std::vector<std::wstring> named;
     do {
         const bool plain = (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-        const long long age = (ticks(now) - ticks(entry.ftLastWriteTime)) / kTicksPerSecond;
-        if (plain && IsTemporaryName(entry.cFileName) && age > os::kStaleTemporarySeconds) {
-            DeleteFileW((folder + entry.cFileName).c_str());
-        }
+        if (plain && IsTemporaryName(entry.cFileName)) named.emplace_back(entry.cFileName);
     } while (FindNextFileW(found, &entry));
     FindClose(found);
+    long long now = 0;
+    if (named.empty() || !FolderNow(folder, now)) return;
+    for (const std::wstring& temporary : named) RemoveIfLeftByARun(folder + temporary, now);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -174,6 +176,33 @@ TEST(ProgramArguments, TakenFromTheWideCommandLine) {
     EXPECT_EQ(ProgramArguments(0, nullptr), narrow);
 }
 #endif
+
+// What kill -9 left goes once a day old by the folder's clock; another file
+// named so, a younger one and one with a second link stay, and the file the
+// folder's clock was read from is gone too.
+TEST(OutputFolder, SweepRemovesOnlyWhatARunLeft) {
+#ifdef _WIN32
+    const std::string stale = ".tintaro-12-0", fresh = ".tintaro-12-1", twin = ".tintaro-12-2",
+                      twinLink = ".tintaro-12-3";
+#else
+    const std::string stale = ".tintaro-Stale1", fresh = ".tintaro-Fresh1", twin = ".tintaro-Twin01",
+                      twinLink = ".tintaro-Twin02";
+#endif
+    const std::string otherName = ".tintaro-notes";
+    ScratchFolder folder;
+    const auto now = fs::file_time_type::clock::now();
+    const auto days = [now](int count) { return now - std::chrono::hours(24 * count); };
+    for (const std::string& name : {stale, fresh, twin, otherName}) folder.Write(name, "left\n");
+    fs::create_hard_link(folder.Path() / twin, folder.Path() / twinLink);
+    fs::last_write_time(folder.Path() / stale, days(2));
+    fs::last_write_time(folder.Path() / fresh, now - std::chrono::hours(23));
+    fs::last_write_time(folder.Path() / twin, days(30));
+    fs::last_write_time(folder.Path() / otherName, days(30));
+    OutputFolder(folder.Prefix()).RemoveStaleTemporaries();
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder.Path())) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{fresh, twin, twinLink, otherName}));
+}
 
 #ifndef _WIN32
 TEST(WriteFile, ReplacementKeepsThePermissionsOfTheOldFile) {

@@ -6,14 +6,16 @@ keep their mode and owner; memory runs out in a message, not a crash."""
 import os
 import random
 import resource
+import shutil
 import signal
 import stat
 import subprocess
 import time
 import unittest
 
-from tintaro_run import (BIN, PAUSE_SHIM, SANITIZED, UNDER_VALGRIND, WRITERS, SandboxCase, gradient_svg,
-                         peak_of_run, process_state, reset_ending_signals, temporaries, writer_env)
+from tintaro_run import (BIN, PAUSE_SHIM, SANITIZED, UNDER_VALGRIND, WRITERS, SandboxCase, as_user, gradient_svg,
+                         ids_of_their_own, peak_of_run, process_state, reset_ending_signals, run, temporaries,
+                         writer_env)
 from tintaro_testing import (CREATED, ERROR_2, ERROR_6, GRADIENTS_FILES, GRADIENTS_RUN, TIMEOUT, created, end_process,
                              error_4, files_in, fixture, listing, read_bytes, wait_until, write_bytes)
 
@@ -126,6 +128,56 @@ class ReadOnlyTest(SandboxCase):
                                  (oct(0o6640), 4321, 4322))
 
 
+def lend_to(test, uid):
+    """The sandbox opened to every user, its program folder given to the user,
+    and a drawing where the user may read it: its path."""
+    os.chmod(test.root, 0o755)
+    os.chown(test.program_dir, uid, uid)
+    svg = os.path.join(test.root, "gradients.svg")
+    shutil.copyfile(fixture("gradients.svg"), svg)
+    return svg
+
+
+def add_acl_entry(test, path, entry):
+    """setfacl -m entry path; skips the test where ACLs cannot be set."""
+    try:
+        result = subprocess.run(["setfacl", "-m", entry, path], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    except FileNotFoundError:
+        test.skipTest("no setfacl here (Debian's acl)")
+    if result.returncode != 0:
+        test.skipTest("no ACLs here: %s" % result.stderr.decode(errors="replace").strip())
+
+
+class AccessTest(SandboxCase):
+    """Whether a file may be replaced is the system's answer for the user who
+    runs the program, ACLs included, not what the mode bits alone say."""
+
+    def test_an_acl_entry_for_the_user_decides(self):
+        # Another owner's files: one the mode bits keep from the user but an
+        # entry lets the user write, one they leave open to all but an entry
+        # keeps from the user.
+        user, owner = ids_of_their_own(2)
+        for writer in WRITERS:
+            for mode, entry, replaced in ((0o644, "rw-", True), (0o666, "r--", False)):
+                with self.subTest(writer=writer, mode=oct(mode), entry=entry):
+                    self.new_sandbox()
+                    options = as_user(self, user, writer_env(self, writer))
+                    svg = lend_to(self, user)
+                    fade = os.path.join(self.program_dir, "fade.ggr")
+                    write_bytes(fade, b"old\n")
+                    os.chown(fade, owner, owner)
+                    os.chmod(fade, mode)
+                    add_acl_entry(self, fade, "u:%d:%s" % (user, entry))
+                    out = self.run_args(svg, **options)
+                    if replaced:
+                        self.assertEqual(out, GRADIENTS_RUN)
+                        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+                    else:
+                        self.assertEqual(out, listing((b"fade", 2), (b"band", 3)) + error_4(fade) + created(b"band"))
+                        self.assertEqual(read_bytes(fade), b"old\n")
+                    self.assertEqual(temporaries(self.program_dir), [])
+
+
 class StaleTemporaryTest(SandboxCase):
     """What kill -9 left: the program's own hidden temporaries, removed by the
     next run that writes into their folder once they are a day old; a younger
@@ -143,35 +195,90 @@ class StaleTemporaryTest(SandboxCase):
         for name, mtime in {**stale, **kept}.items():
             write_bytes(os.path.join(folder, name), b"left\n")
             os.utime(os.path.join(folder, name), (mtime, mtime))
+        old = (now - 30 * self.DAY,) * 2
+        # A stale file with a second link is someone's, whatever its names.
+        write_bytes(os.path.join(folder, ".tintaro-Twin01"), b"left\n")
+        os.link(os.path.join(folder, ".tintaro-Twin01"), os.path.join(folder, ".tintaro-Twin02"))
+        os.utime(os.path.join(folder, ".tintaro-Twin01"), old)
+        # A link to a stale temporary elsewhere is neither followed nor removed.
+        os.makedirs(os.path.join(self.root, "elsewhere"), exist_ok=True)
+        write_bytes(self.target_elsewhere(), b"left\n")
+        os.utime(self.target_elsewhere(), old)
+        os.symlink(self.target_elsewhere(), os.path.join(folder, ".tintaro-Link01"))
+        os.symlink("nowhere", os.path.join(folder, ".tintaro-Link02"))
         os.mkdir(os.path.join(folder, ".tintaro-Folder"))
-        os.symlink("nowhere", os.path.join(folder, ".tintaro-Link01"))
-        for name in (".tintaro-Folder", ".tintaro-Link01"):
-            os.utime(os.path.join(folder, name), (now - 30 * self.DAY,) * 2, follow_symlinks=False)
-        if os.geteuid() == 0:  # another user's
+        for name in (".tintaro-Folder", ".tintaro-Link01", ".tintaro-Link02"):
+            os.utime(os.path.join(folder, name), old, follow_symlinks=False)
+        if os.geteuid() == 0:
+            # Another owner's: root's own leftovers bear the owners of the
+            # files it replaced.
             other = os.path.join(folder, ".tintaro-Other1")
             write_bytes(other, b"left\n")
             os.chown(other, 4321, 4321)
-            os.utime(other, (now - 30 * self.DAY,) * 2)
+            os.utime(other, old)
+            stale[".tintaro-Other1"] = old[0]
         return set(stale)
 
+    def target_elsewhere(self):
+        return os.path.join(self.root, "elsewhere", ".tintaro-Target")
+
     def test_stale_temporaries_go_when_their_folder_is_next_written(self):
-        for mode in ("argument", "interactive"):
-            with self.subTest(mode):
+        # The folder's clock is read from a file made there: unnamed, or a
+        # named temporary, which goes at once.
+        for writer in WRITERS:
+            for mode in ("argument", "interactive"):
+                with self.subTest(writer=writer, mode=mode):
+                    self.new_sandbox()
+                    env = writer_env(self, writer)
+                    folder = self.program_dir if mode == "argument" else self.cwd
+                    stale = self.leftovers(folder)
+                    before = set(temporaries(folder))
+                    # A run that writes nothing there leaves them all.
+                    self.run_args(fixture("no_gradients.svg"), env=env)
+                    self.run_interactive(os.fsencode(fixture("no_gradients.svg")) + b"\n", env=env)
+                    self.assertEqual(set(temporaries(folder)), before)
+                    if mode == "argument":
+                        self.assertEqual(self.run_args(fixture("gradients.svg"), env=env), GRADIENTS_RUN)
+                    else:
+                        self.run_interactive(os.fsencode(fixture("gradients.svg")) + b"\n", env=env)
+                    self.assertEqual(set(temporaries(folder)), before - stale)
+                    self.assertEqual(read_bytes(self.target_elsewhere()), b"left\n")
+                    self.assertEqual({name: data for name, data in files_in(folder).items()
+                                      if not name.startswith(".")}, GRADIENTS_FILES)
+
+    def test_a_user_removes_only_its_own(self):
+        user, other = ids_of_their_own(2)
+        for writer in WRITERS:
+            with self.subTest(writer=writer):
                 self.new_sandbox()
-                folder = self.program_dir if mode == "argument" else self.cwd
-                stale = self.leftovers(folder)
-                before = set(temporaries(folder))
-                # A run that writes nothing there leaves them all.
-                self.run_args(fixture("no_gradients.svg"))
-                self.run_interactive(os.fsencode(fixture("no_gradients.svg")) + b"\n")
-                self.assertEqual(set(temporaries(folder)), before)
-                if mode == "argument":
-                    self.assertEqual(self.run_args(fixture("gradients.svg")), GRADIENTS_RUN)
-                else:
-                    self.run_interactive(os.fsencode(fixture("gradients.svg")) + b"\n")
-                self.assertEqual(set(temporaries(folder)), before - stale)
-                self.assertEqual({name: data for name, data in files_in(folder).items()
-                                  if not name.startswith(".")}, GRADIENTS_FILES)
+                options = as_user(self, user, writer_env(self, writer))
+                svg = lend_to(self, user)
+                for name, owner in ((".tintaro-Mine01", user), (".tintaro-Other1", other)):
+                    path = os.path.join(self.program_dir, name)
+                    write_bytes(path, b"left\n")
+                    os.chown(path, owner, owner)
+                    os.utime(path, (time.time() - 30 * self.DAY,) * 2)
+                self.assertEqual(self.run_args(svg, **options), GRADIENTS_RUN)
+                self.assertEqual(temporaries(self.program_dir), [".tintaro-Other1"])
+
+    @unittest.skipUnless(shutil.which("faketime"), "no faketime here (Debian's faketime)")
+    def test_a_clock_set_ahead_ages_no_temporary(self):
+        # Two days ahead of the folder's clock, as faketime sets it (or a
+        # file server's clock behind): a temporary an hour old may be another
+        # copy's, still being written.
+        for writer in WRITERS:
+            with self.subTest(writer=writer):
+                self.new_sandbox()
+                env = writer_env(self, writer)
+                env["ASAN_OPTIONS"] = "verify_asan_link_order=0"
+                now = time.time()
+                for name, mtime in ((".tintaro-Fresh1", now - 3600), (".tintaro-Stale1", now - self.DAY - 600)):
+                    write_bytes(os.path.join(self.program_dir, name), b"left\n")
+                    os.utime(os.path.join(self.program_dir, name), (mtime, mtime))
+                out = run(["-f", "+2d", BIN, "-o", self.program_dir, fixture("gradients.svg")], "faketime", self.cwd,
+                          env=env, binary=shutil.which("faketime"))
+                self.assertEqual(out, GRADIENTS_RUN)
+                self.assertEqual(temporaries(self.program_dir), [".tintaro-Fresh1"])
 
     @unittest.skipIf(UNDER_VALGRIND or not PAUSE_SHIM, "the program is held by a preloaded library")
     def test_once_a_run_for_each_folder(self):

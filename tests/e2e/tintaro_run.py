@@ -15,7 +15,9 @@ CTest runs each suite; by hand, from this folder:
 
 import ctypes
 import fcntl
+import grp
 import os
+import pwd
 import resource
 import select
 import signal
@@ -182,6 +184,58 @@ def obeying_file_modes(test, probe_command):
     if probe.returncode == 0:
         test.skipTest("running as root and file modes still do not bind without CAP_DAC_OVERRIDE")
     return drop_file_access_override
+
+
+def ids_of_their_own(count):
+    """count numeric ids that no passwd or group entry names: users (each
+    with the group of the same number) of a test's own."""
+    free = []
+    for number in range(4321, 65000):
+        try:
+            pwd.getpwuid(number)
+            continue
+        except KeyError:
+            pass
+        try:
+            grp.getgrgid(number)
+            continue
+        except KeyError:
+            free.append(number)
+        if len(free) == count:
+            return free
+    raise AssertionError("no free numeric ids")
+
+
+def as_user(test, uid, env=None):
+    """The env and preexec_fn of a run as the numeric user uid (and group of
+    the same number), without other groups: the program then obeys modes and
+    ACLs as any user does. Skips the test unless it runs as root. Under
+    valgrind the memcheck wrapper takes the ids itself, once its log is open."""
+    if os.geteuid() != 0:
+        test.skipTest("only root may run the program as another user")
+    env = dict(os.environ if env is None else env)
+    if UNDER_VALGRIND:
+        env["TINTARO_MEMCHECK_IDS"] = "%d:%d" % (uid, uid)
+
+    def take_ids():
+        os.setgroups([])
+        os.setresgid(uid, uid, uid)
+        os.setresuid(uid, uid, uid)
+    options = {"env": env} if UNDER_VALGRIND else {"env": env, "preexec_fn": take_ids}
+    if uid not in _USERS_WHO_RUN:
+        try:
+            probe = subprocess.run([BIN, "--version"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   timeout=TIMEOUT, **options)
+            _USERS_WHO_RUN[uid] = "" if probe.returncode == 0 else "exit status %d" % probe.returncode
+        except (OSError, subprocess.SubprocessError) as error:
+            _USERS_WHO_RUN[uid] = str(error)
+    if _USERS_WHO_RUN[uid]:
+        test.skipTest("a user of the test's own cannot run the program here (%s)" % _USERS_WHO_RUN[uid])
+    return options
+
+
+# Whether each user of a test's own could run the program: why not, or "".
+_USERS_WHO_RUN = {}
 
 
 KEY = b"k"

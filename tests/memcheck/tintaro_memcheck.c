@@ -1,6 +1,8 @@
 // Runs the program under valgrind memcheck with the argv[0] it was given,
 // each run's log in a file of its own.
+#define _GNU_SOURCE
 #include <fcntl.h>
+#include <grp.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -23,6 +25,18 @@ int main(int argc, char** argv) {
         return 127;
     }
     close(fd);
+    /* A test that runs the program as a user of its own (uid:gid) has the
+       ids taken here, once the log is open: that user cannot make one. */
+    const char* ids = getenv("TINTARO_MEMCHECK_IDS");
+    if (ids != NULL && *ids != '\0') {
+        unsigned uid = 0, gid = 0;
+        if (sscanf(ids, "%u:%u", &uid, &gid) != 2 || setgroups(0, NULL) != 0 || setresgid(gid, gid, gid) != 0 ||
+            setresuid(uid, uid, uid) != 0) {
+            perror(ids);
+            return 127;
+        }
+        unsetenv("TINTARO_MEMCHECK_IDS");
+    }
     snprintf(logFd, sizeof logFd, "--log-fd=%d", high);
     char** args = calloc((size_t)argc + 16, sizeof *args);
     int n = 0;

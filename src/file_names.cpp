@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ascii_text.h"
+#include "case_folding.h"
 #include "utf8.h"
 
 namespace {
@@ -60,11 +61,6 @@ std::string PlainFileName(std::string_view id) {
 
 namespace {
 
-std::string LowerAscii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), AsciiLower);
-    return text;
-}
-
 // The text is not held: its hash and size tell most texts apart, and the
 // file itself settles the rest.
 std::size_t HashOf(const std::string& text) { return std::hash<std::string>()(text); }
@@ -75,7 +71,7 @@ WrittenFiles::Place WrittenFiles::Choose(const std::string& stem, const std::str
                                          const OutputFolder& folder) const {
     for (unsigned n = 1;; ++n) {
         std::string name = stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".ggr";
-        auto found = written.find(LowerAscii(name));
+        auto found = written.find(NameKey(name));
         if (found == written.end()) return {name, false, false};
         const Written& earlier = found->second;
         if (earlier.pending) return {name, false, true};
@@ -86,12 +82,12 @@ WrittenFiles::Place WrittenFiles::Choose(const std::string& stem, const std::str
 }
 
 void WrittenFiles::Remember(const std::string& name, const std::string& text) {
-    written[LowerAscii(name)] = {name, HashOf(text), text.size(), true};
+    written[NameKey(name)] = {name, HashOf(text), text.size(), true};
 }
 
-void WrittenFiles::Confirm(const std::string& name) { written.at(LowerAscii(name)).pending = false; }
+void WrittenFiles::Confirm(const std::string& name) { written.at(NameKey(name)).pending = false; }
 
-void WrittenFiles::Forget(const std::string& name) { written.erase(LowerAscii(name)); }
+void WrittenFiles::Forget(const std::string& name) { written.erase(NameKey(name)); }
 
 Destination::Destination(const std::string& folderPrefix, WriterPool& pool)
     : prefix(folderPrefix), folder(folderPrefix), writers(pool) {}
@@ -162,5 +158,6 @@ std::string GimpFolderFor(const std::string& profile, const std::string& drawing
     std::string name = drawingPath.substr(FolderPartOf(drawingPath.c_str()).size());
     std::size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return FolderPrefix(FolderPrefix(profile) + "gradients") + PlainFileName(name);
+    // Windows would make "trail " as "trail": the same folder on both platforms.
+    return FolderPrefix(FolderPrefix(profile) + "gradients") + PlainFileName(WithoutTrailingDotsAndBlanks(name));
 }

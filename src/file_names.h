@@ -21,9 +21,9 @@
 std::string PlainFileName(std::string_view id);
 
 // The files one run has written into one folder, so that no gradient of the
-// run takes the place of an earlier one. Names are compared ASCII
-// case-insensitively, as Windows compares them, so that both platforms make
-// the same files.
+// run takes the place of an earlier one. Names are compared as Windows
+// compares them (NameKey: Unicode case folded), so that both platforms make
+// the same files and no two files in flight are one file on Windows.
 class WrittenFiles {
 public:
     // Where a file of that text goes, and whether this run wrote it there
@@ -40,7 +40,7 @@ public:
         std::size_t size = 0;
         bool pending = true;  // handed on, not yet written
     };
-    // By the name in lower case.
+    // By the name's NameKey.
     std::unordered_map<std::string, Written> written;
 
     // Among STEM.ggr, STEM-2.ggr, STEM-3.ggr, ...: the one this run wrote with
@@ -83,5 +83,6 @@ std::optional<std::string> NewestGimpProfile(const std::string& profilesFolder);
 
 // The folder in a profile's gradients folder for a drawing's files: named
 // after the drawing's file name without its extension (sunset.svg gives
-// sunset), by PlainFileName's rules.
+// sunset) and its trailing dots and blanks, as Windows makes it, by
+// PlainFileName's rules.
 std::string GimpFolderFor(const std::string& profile, const std::string& drawingPath);

@@ -61,7 +61,7 @@ def main():
         options.table.write_text(made, encoding="utf-8", newline="\n")
         return 0
     if not options.table.is_file() or options.table.read_text(encoding="utf-8") != made:
-        print("%s is not what %s gives: run %s" % (options.table, options.data, Path(__file__).name),
+        print("%s is not what %s gives: make it again with %s" % (options.table, options.data, __file__),
               file=sys.stderr)
         return 1
     print("%s is what %s gives" % (options.table, options.data))

@@ -27,8 +27,16 @@ char32_t FoldedCharacter(char32_t code) {
 }  // namespace
 
 std::string FoldedCase(std::string_view text) {
-    std::string folded;
-    folded.reserve(text.size());
+    // Most names are ASCII alone: one pass without a branch per byte, which
+    // the compiler makes a vector loop, folds them whole.
+    std::string folded(text);
+    unsigned char bytesOr = 0;
+    for (char& c : folded) {
+        bytesOr = static_cast<unsigned char>(bytesOr | static_cast<unsigned char>(c));
+        c = AsciiLower(c);
+    }
+    if (bytesOr < 0x80) return folded;
+    folded.clear();
     for (std::size_t at = 0; at < text.size();) {
         if (static_cast<unsigned char>(text[at]) < 0x80) {
             folded += AsciiLower(text[at]);

@@ -14,6 +14,6 @@ std::string FoldedCase(std::string_view text);
 // dots and blanks.
 std::string_view WithoutTrailingDotsAndBlanks(std::string_view name);
 
-// The name's key: equal for two names exactly when Windows takes them for one
+// The name's key: the same for two names that Windows takes for one file
 // (trailing dots and blanks dropped, then case folded).
 std::string NameKey(std::string_view name);

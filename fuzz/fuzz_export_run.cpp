@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Tintaro.h"
+#include "case_folding.h"
 #include "element_tree.h"
 #include "file_names.h"
 #include "fuzz_support.h"
@@ -126,19 +127,16 @@ struct Expected {
     std::map<std::string, ExpectedFile> files;  // by file name
 };
 
-std::string Lower(std::string text) {
-    for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return text;
-}
-
 // The file a gradient's text goes to: among NAME.ggr, NAME-2.ggr, ... (case
-// ignored) the one written with that text, else the first not written.
+// ignored as Windows ignores it: the program's own folding, whose table a
+// test holds to Unicode's data) the one written with that text, else the
+// first not written.
 std::string UniqueName(const std::string& stem, const std::string& text,
                        const std::map<std::string, ExpectedFile>& files) {
     for (int n = 1;; ++n) {
         std::string name = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".ggr";
         auto same = std::find_if(files.begin(), files.end(),
-                                 [&](const auto& file) { return Lower(file.first) == Lower(name); });
+                                 [&](const auto& file) { return NameKey(file.first) == NameKey(name); });
         if (same == files.end()) return name;
         if (same->second.text == text) return same->first;
     }

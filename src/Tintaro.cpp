@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "case_folding.h"
 #include "console.h"
 #include "file_names.h"
 #include "inputs.h"
@@ -248,23 +249,27 @@ public:
         return destinations;
     }
 
+    // Folders are told apart as Windows tells them (NameKey): drawings whose
+    // names differ in case only share the first one's folder, and keep their
+    // files apart there, on both platforms.
     Destination& For(const std::string& drawingPath) {
-        std::string prefix = prefix_;
-        if (gimpProfile_) {
-            const std::string folder = GimpFolderFor(*gimpProfile_, drawingPath);
-            std::error_code error;  // a folder not made shows as each file not written
-            std::filesystem::create_directories(std::filesystem::u8path(folder), error);
-            prefix = FolderPrefix(folder);
+        const std::string folder = gimpProfile_ ? GimpFolderFor(*gimpProfile_, drawingPath) : std::string();
+        const std::string prefix = gimpProfile_ ? FolderPrefix(folder) : prefix_;
+        std::unique_ptr<Destination>& destination = byFolder_[NameKey(prefix)];
+        if (!destination) {
+            if (gimpProfile_) {
+                std::error_code error;  // a folder not made shows as each file not written
+                std::filesystem::create_directories(std::filesystem::u8path(folder), error);
+            }
+            destination = std::make_unique<Destination>(prefix);
         }
-        std::unique_ptr<Destination>& destination = byPrefix_[prefix];
-        if (!destination) destination = std::make_unique<Destination>(prefix);
         return *destination;
     }
 
 private:
     std::string prefix_;
     std::optional<std::string> gimpProfile_;
-    std::map<std::string, std::unique_ptr<Destination>> byPrefix_;
+    std::map<std::string, std::unique_ptr<Destination>> byFolder_;
 };
 
 // One file of a drawing as handed on: its id (none for a gradient without

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ascii_text.h"
+#include "case_folding.h"
 #include "utf8.h"
 
 namespace {
@@ -60,12 +61,6 @@ std::string PlainFileName(std::string_view id) {
 
 namespace {
 
-// A name as Windows compares it.
-std::string NameKey(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(), AsciiLower);
-    return name;
-}
-
 std::string SequenceName(const std::string& stem, unsigned n) {
     return stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".ggr";
 }
@@ -96,7 +91,8 @@ std::size_t ContentKey(const std::string& text) { return std::hash<std::string>(
 
 WrittenFiles::Place WrittenFiles::Choose(const std::string& stem, const std::string& text, const OutputFolder& folder,
                                          WriterPool& pool) {
-    const std::string stemKey = NameKey(stem);
+    // The stem is never last in a name: only its case is folded.
+    const std::string stemKey = FoldedCase(stem);
     unsigned& first = firstFree_.try_emplace(stemKey, 1).first->second;
     while (handed_.count(NameKey(SequenceName(stem, first))) != 0) ++first;
     const std::size_t content = ContentKey(text);
@@ -183,5 +179,6 @@ std::string GimpFolderFor(const std::string& profile, const std::string& drawing
     std::string name = drawingPath.substr(FolderPartOf(drawingPath.c_str()).size());
     std::size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return FolderPrefix(FolderPrefix(profile) + "gradients") + PlainFileName(name);
+    // Windows would make "trail " as "trail": the same folder on both platforms.
+    return FolderPrefix(FolderPrefix(profile) + "gradients") + PlainFileName(WithoutTrailingDotsAndBlanks(name));
 }

@@ -21,9 +21,10 @@ std::string PlainFileName(std::string_view id);
 
 // The names one run has handed on to be written into one folder, so that no
 // gradient of the run takes the place of an earlier one. Names are compared
-// ASCII case-insensitively, as Windows compares them, so that both platforms
-// make the same files. A name once handed on stays the run's, written or not,
-// so that no choice depends on when a write ends.
+// as Windows compares them (NameKey: Unicode case folded), so that both
+// platforms make the same files and no two files in flight are one file on
+// Windows. A name once handed on stays the run's, written or not, so that no
+// choice depends on when a write ends.
 class WrittenFiles {
 public:
     // Where a file of that text goes, and whether the run has it there
@@ -49,12 +50,12 @@ private:
         bool written = false;
         std::optional<WriterPool::Ticket> pending;  // while its outcome is not known
     };
-    // By the name in lower case.
+    // By the name's NameKey.
     std::unordered_map<std::string, Handed> handed_;
     // The names by their texts' hash and size: the text is not held, and the
     // file itself settles a match.
     std::unordered_map<std::size_t, std::vector<std::string>> byContent_;
-    // For each stem in lower case, the number below which every name of its
+    // For each stem, case folded, the number below which every name of its
     // sequence has been handed on, so that a stem given many times is
     // named in linear time.
     std::unordered_map<std::string, unsigned> firstFree_;
@@ -87,5 +88,6 @@ std::optional<std::string> NewestGimpProfile(const std::string& profilesFolder);
 
 // The folder in a profile's gradients folder for a drawing's files: named
 // after the drawing's file name without its extension (sunset.svg gives
-// sunset), by PlainFileName's rules.
+// sunset) and its trailing dots and blanks, as Windows makes it, by
+// PlainFileName's rules.
 std::string GimpFolderFor(const std::string& profile, const std::string& drawingPath);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ascii_text.h"
+#include "case_folding.h"
 #include "platform.h"
 #include "utf8.h"
 
@@ -38,10 +39,8 @@ std::vector<std::string> NamesIn(const std::string& folder, Keep keep) {
 
 std::size_t CharacterLength(std::string_view text, std::size_t at) { return DecodeUtf8(text, at, false).length; }
 
-}  // namespace
-
-bool MatchesPattern(std::string_view name, std::string_view pattern) {
-    if (!name.empty() && name[0] == '.' && (pattern.empty() || pattern[0] != '.')) return false;
+// Folding keeps '*', '?' and '.' as they are, and each character one.
+bool MatchesFolded(std::string_view name, std::string_view pattern) {
     // The last '*' seen and where the name stood then: on a mismatch, the
     // '*' takes one more character.
     std::size_t n = 0, p = 0, starName = 0, starPattern = std::string_view::npos;
@@ -65,6 +64,13 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     }
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
+}
+
+}  // namespace
+
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+    if (!name.empty() && name[0] == '.' && (pattern.empty() || pattern[0] != '.')) return false;
+    return MatchesFolded(FoldedCase(name), FoldedCase(pattern));
 }
 
 NamedDrawings DrawingsNamedBy(const std::string& argument) {

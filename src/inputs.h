@@ -53,7 +53,7 @@ private:
 };
 
 // Whether the name matches the pattern: '*' any run of characters, '?' one
-// character (a whole UTF-8 character), anything else itself. A name that
-// starts with '.' matches only a pattern that starts with '.', as hidden
-// files do in a shell.
+// character (a whole UTF-8 character), anything else itself in any case, as
+// Windows compares names (FoldedCase). A name that starts with '.' matches
+// only a pattern that starts with '.', as hidden files do in a shell.
 bool MatchesPattern(std::string_view name, std::string_view pattern);

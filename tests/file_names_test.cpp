@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "test_support.h"
+#include "writers.h"
 
 namespace {
 
@@ -65,6 +68,52 @@ TEST(FileName, SameOnEveryPlatform) {
     for (const Case& c : cases) EXPECT_EQ(PlainFileName(c.id), c.name) << c.id;
 }
 
+TEST(WrittenFiles, NamesThatWindowsTakesForOneAreMadeUnique) {
+    ScratchFolder folder;
+    std::vector<std::string> told;
+    {
+        // Four writers after the first few files: a name chosen while a file
+        // that folds alike is still being written must not take it.
+        WriterPool writers(4);
+        Destination destination(folder.Prefix());
+        std::vector<Destination::Handed> handed;
+        auto write = [&](const std::string& stem, const std::string& text) {
+            handed.push_back(destination.Write(stem, text, writers));
+        };
+        for (int n = 0; n < 12; ++n) write("filler" + std::to_string(n), "filler");
+        write("\xc3\x89t\xc3\xa9", "first");     // Été
+        write("\xc3\xa9t\xc3\xa9", "second");    // été
+        write("\xc3\x89T\xc3\x89", "third");     // ÉTÉ
+        write("\xc3\xa9t\xc3\xa9", "first");     // the first one's bytes: its file
+        write("\xce\xa3", "sigma");              // Σ
+        write("\xcf\x82", "final sigma");        // ς
+        write("\xd0\x96", "zhe");                // Ж
+        write("\xd0\xb6", "zhe");                // ж, the same bytes
+        write("\xc3\xa9t\xc3\xa9-2", "fourth");  // taken further in turn
+        for (const Destination::Handed& file : handed) {
+            const bool failed = file.ticket && *writers.Outcome(*file.ticket, true);
+            told.push_back(failed ? "failed: " + file.name : file.name);
+        }
+    }
+    const std::vector<std::string> expected = {"\xc3\x89t\xc3\xa9.ggr",
+                                               "\xc3\xa9t\xc3\xa9-2.ggr",
+                                               "\xc3\x89T\xc3\x89-3.ggr",
+                                               "\xc3\x89t\xc3\xa9.ggr",
+                                               "\xce\xa3.ggr",
+                                               "\xcf\x82-2.ggr",
+                                               "\xd0\x96.ggr",
+                                               "\xd0\x96.ggr",
+                                               "\xc3\xa9t\xc3\xa9-2-2.ggr"};
+    ASSERT_EQ(told.size(), 12u + expected.size());
+    EXPECT_EQ(std::vector<std::string>(told.begin() + 12, told.end()), expected);
+    for (const std::string& name : expected) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder.Path() / std::filesystem::u8path(name))) << name;
+    }
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 12u + 7u);  // the fillers and the seven names above
+}
+
 TEST(GimpProfile, TheNewestVersionFolder) {
     ScratchFolder profiles;
     EXPECT_FALSE(NewestGimpProfile(profiles.Path().string()));
@@ -81,10 +130,20 @@ TEST(GimpProfile, TheNewestVersionFolder) {
 TEST(GimpProfile, AFolderPerDrawing) {
     const std::string gradients = FolderPrefix(FolderPrefix("profile") + "gradients");
     const std::pair<std::string, std::string> cases[] = {
-        {"sunset.svg", "sunset"}, {FolderPrefix("drawings") + "car.svgz", "car"},
-        {"a.b.svg", "a.b"},       {"noext", "noext"},
+        {"sunset.svg", "sunset"},
+        {FolderPrefix("drawings") + "car.svgz", "car"},
+        {"a.b.svg", "a.b"},
+        {"noext", "noext"},
         {"con.svg", "_con"},  // a device name on Windows
         {".svg", "_.svg"},
+        // Windows drops trailing dots and blanks from the folder it makes.
+        {"trail .svg", "trail"},
+        {"dot..svg", "dot"},
+        {"a . .svgz", "a"},
+        {"con ..svg", "_con"},
+        {" lead.svg", " lead"},
+        {"..svg", "_"},
+        {". .svg", "_"},
     };
     for (const auto& [drawing, folder] : cases) EXPECT_EQ(GimpFolderFor("profile", drawing), gradients + folder);
 }

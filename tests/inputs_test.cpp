@@ -31,7 +31,16 @@ TEST(Inputs, PatternsMatchAsAShellMatchesThem) {
         {"ab", "a*b*c", false},
         {"", "*", true},
         {"x", "", false},
-        {"A.SVG", "*.svg", false},  // case counts, as in a shell
+        // Any case, as Windows compares names (the one place this runs).
+        {"A.SVG", "*.svg", true},
+        {"a.svg", "*.SVG", true},
+        {"\xc3\xa9.svg", "\xc3\x89*", true},                              // é.svg, É*
+        {"\xc5\xbb\xc3\xb3\xc5\x82w.svg", "\xc5\xbc?\xc5\x81W.*", true},  // Żółw.svg, ż?ŁW.*
+        {"\xcf\x82.svg", "\xce\xa3.svg", true},                           // ς.svg, Σ.svg
+        {"\xc3\xa9.svg", "e*", false},
+        {"\xe2\x84\xaa.svg", "?.svg", true},  // the Kelvin sign folds to k, one character still
+        {"\xe2\x84\xaa.svg", "k.svg", true},
+        {"\xff.svg", "?.SVG", true},  // a byte of no character is one
         {".hidden.svg", "*.svg", false},
         {".hidden.svg", ".*.svg", true},
         {".hidden.svg", "?hidden.svg", false},

@@ -52,6 +52,19 @@ class UniqueNamesTest(SandboxCase):
             ("ids that differ in case only", [[(b"A", b"#f00")], [(b"a", b"#f00")]],
              [created(b"A"), created(b"a", b"a-2.ggr")],
              {"A.ggr": one_stop_file(b"A", RED), "a-2.ggr": one_stop_file(b"a", RED)}),
+            # Windows folds case by Unicode's rules, not ASCII's alone: É and é,
+            # Ж and ж, Σ, σ and final ς name one file there.
+            ("ids that differ in non-ASCII case only",
+             [[("Été".encode(), b"#f00"), ("été".encode(), b"#00f")],
+              [("Ж".encode(), b"#f00"), ("Σ".encode(), b"#f00"), ("ж".encode(), b"#00f"), ("σ".encode(), b"#00f"),
+               ("ς".encode(), b"#0f0")]],
+             [created("Été".encode()) + created("été".encode(), "été-2.ggr".encode()),
+              created("Ж".encode()) + created("Σ".encode()) + created("ж".encode(), "ж-2.ggr".encode())
+              + created("σ".encode(), "σ-2.ggr".encode()) + created("ς".encode(), "ς-3.ggr".encode())],
+             {"Été.ggr": one_stop_file("Été".encode(), RED), "été-2.ggr": one_stop_file("été".encode(), BLUE),
+              "Ж.ggr": one_stop_file("Ж".encode(), RED), "ж-2.ggr": one_stop_file("ж".encode(), BLUE),
+              "Σ.ggr": one_stop_file("Σ".encode(), RED), "σ-2.ggr": one_stop_file("σ".encode(), BLUE),
+              "ς-3.ggr": one_stop_file("ς".encode(), GREEN)}),
             # A name the run gave a renamed file is taken further in turn.
             ("an id like a renamed file", [[(b"g", b"#f00"), (b"g", b"#00f"), (b"g-2", b"#0f0")]],
              [created(b"g") + created(b"g", b"g-2.ggr") + created(b"g-2", b"g-2-2.ggr")],

@@ -10,8 +10,8 @@ import zlib
 
 from tintaro_run import BIN, SANITIZED, UNDER_VALGRIND, SandboxCase, peak_of_run
 from tintaro_testing import (ERROR_1, ERROR_3, ERROR_8, ERROR_9, ERROR_10, EXAMPLES, GRADIENTS_FILES,
-                             GRADIENTS_RUN, created, files_in, fixture, listing, one_stop_file, read_bytes,
-                             reported, write_bytes)
+                             GRADIENTS_RUN, created, files_in, fixture, line_drawing, listing, one_stop_file,
+                             read_bytes, reported, write_bytes)
 
 SUNSET = os.path.join(EXAMPLES, "sunset.svg")
 
@@ -188,6 +188,30 @@ class GimpFolderTest(SandboxCase):
         self.assertFolder(os.path.join(gradients, "gradients"), GRADIENTS_FILES)
         self.assertEqual(os.listdir(os.path.join(config, "GIMP", "2.8")), [])
         self.assertFolder(self.program_dir, {})
+
+    def test_folders_as_windows_makes_and_compares_them(self):
+        config = self.profile_tree("2.10")
+        drawings = {"Sun.svgz": gz(read_bytes(SUNSET)), "sun.svg": line_drawing([b"sunset"]),
+                    "Ż.svg": read_bytes(fixture("fade_band.svg")), "ż.svg": line_drawing([b"fade"]),
+                    "trail .svg": read_bytes(fixture("fade_band.svg")), "dot..svg": line_drawing([b"dot"])}
+        for name, data in drawings.items():
+            write_bytes(os.path.join(self.root, name), data)
+        out = self.run_args("--gimp", *(os.path.join(self.root, name) for name in drawings),
+                            env=dict(os.environ, XDG_CONFIG_HOME=config))
+        self.assertEqual((out.status, out.errors), (0, b""))
+        # Names that differ in case only share the first one's folder, and
+        # keep their files apart there; trailing dots and blanks are dropped.
+        for message in (created(b"sunset", b"sunset-2.ggr"), created(b"fade", b"fade-2.ggr"), created(b"dot")):
+            self.assertIn(message, out)
+        gradients = os.path.join(config, "GIMP", "2.10", "gradients")
+        self.assertEqual(sorted(os.listdir(gradients)), ["Sun", "dot", "trail", "Ż"])
+        orange = b"1.000000 0.501961 0.000000 1.000000"
+        self.assertEqual(sorted(os.listdir(os.path.join(gradients, "Sun"))), ["sea.ggr", "sunset-2.ggr", "sunset.ggr"])
+        self.assertEqual(read_bytes(os.path.join(gradients, "Sun", "sunset-2.ggr")), one_stop_file(b"sunset", orange))
+        self.assertFolder(os.path.join(gradients, "Ż"), dict(GRADIENTS_FILES, **{"fade-2.ggr": one_stop_file(
+            b"fade", orange)}))
+        self.assertFolder(os.path.join(gradients, "trail"), GRADIENTS_FILES)
+        self.assertEqual(os.listdir(os.path.join(gradients, "dot")), ["dot.ggr"])
 
     def test_no_profile_converts_nothing(self):
         config = self.profile_tree()

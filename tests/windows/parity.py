@@ -14,14 +14,17 @@ block, gradients outside it and in groups, svg: prefixes, internal entities,
 UTF-16, Latin-1 or US-ASCII, a byte-order mark), some of them not well-formed
 (UTF-16 ones also by a surrogate without its pair), and runs them with --xml
 in both modes. Batches of its own go beside them: drawings with the same ids
-into one folder (other colours, the same bytes, ids that differ in case),
+into one folder (other colours, the same bytes, ids that differ in case,
+ASCII or not),
 every numbered error and several in one run, and the option forms, usage
 errors among them. So do the inputs users have: wildcards (given to the
 Windows build as they are, directly and through cmd /c, and to the Linux
-build as a shell expands them), folders, compressed drawings (whole, with a
-name in the header, in several members, damaged, cut short) in both
-readings, --radial, and --gimp over made-up profile trees in APPDATA and
-XDG_CONFIG_HOME; the paths the program joins compared with "/". Fails on any
+build as a shell that ignores case expands them), folders, compressed
+drawings (whole, with a name in the header, in several members, damaged,
+cut short) in both readings, --radial, and --gimp over made-up profile
+trees in APPDATA and XDG_CONFIG_HOME (drawings whose names differ in case
+only, or end in dots and blanks before the extension); the paths the
+program joins compared with "/". Fails on any
 difference in the console text or standard error (CR removed; the files that
 cannot be written compared by file name), in the exit status, in the set of
 file names, in a file's bytes (CR removed), when a Windows line end is not CR
@@ -40,7 +43,7 @@ import argparse
 import base64
 import collections
 import concurrent.futures
-import glob
+import fnmatch
 import gzip
 import io
 import os
@@ -757,7 +760,11 @@ def batch_cases():
     fade_band = read_bytes(fixture("fade_band.svg"))
     red_blue = {"red.svg": line_drawing([b"g", b"shared"], style=RED), "blue.svg": line_drawing([b"g"], style=BLUE),
                 "red again.svg": line_drawing([b"g", b"shared"], style=RED), "upper.svg": line_drawing([b"A"]),
-                "lower.svg": line_drawing([b"a"])}
+                "lower.svg": line_drawing([b"a"]),
+                "accents upper.svg": line_drawing(["Été".encode(), "Ж".encode(), "Σ".encode()], style=RED),
+                "accents lower.svg": line_drawing(["été".encode(), "ж".encode(), "σ".encode(), "ς".encode()],
+                                                  style=BLUE)}
+    accents_names = {"Été.ggr", "Ж.ggr", "Σ.ggr", "été-2.ggr", "ж-2.ggr", "σ-2.ggr", "ς-3.ggr"}
     errors = {"fade_band.svg": fade_band, "no_defs.svg": NO_DEFS, "no_gradients.svg": NO_GRADIENTS,
               "one_line.svg": read_bytes(fixture("one_line.svg")), "no_id.svg": NO_ID, "broken.svg": NOT_XML,
               "long.svg": line_drawing([b"x" * 300]), "-q.svg": line_drawing([b"q"])}
@@ -771,6 +778,12 @@ def batch_cases():
          {"g.ggr", "g-2.ggr", "shared.ggr"}, ["out"], [created(b"g") + created(b"shared")]),
         ("ids that differ in case", red_blue, ["upper.svg", "lower.svg"], {"A.ggr", "a-2.ggr"}, [],
          [created(b"a", b"a-2.ggr")]),
+        ("ids that differ in case beyond ASCII", red_blue, ["accents upper.svg", "accents lower.svg"],
+         accents_names, [], [created("été".encode(), "été-2.ggr".encode()), created("ς".encode(), "ς-3.ggr".encode())]),
+        ("ids that differ in case beyond ASCII, into a folder", red_blue,
+         ["-o", "out", "accents lower.svg", "accents upper.svg"],
+         {"été.ggr", "ж.ggr", "σ.ggr", "ς-2.ggr", "Été-2.ggr", "Ж-2.ggr", "Σ-3.ggr"}, ["out"],
+         [created("Σ".encode(), "Σ-3.ggr".encode())]),
         ("error 1: no such file", errors, ["missing.svg"], set(), [], [b"tintaro: missing.svg: cannot open"]),
         ("error 9: a folder without drawings", errors, ["sub"], set(), ["sub"],
          [reported("sub", b"no .svg or .svgz file in the folder")]),
@@ -846,7 +859,7 @@ RADIAL_ONLY = b"<defs\n>\n" + one_stop(b"radialGradient", b"halo", b"#0000ff") +
 NO_GRADIENT_AT_ALL = b"<defs\n>\n<g\n/>\n</defs>\n"
 # Every id the drawings of these cases hold.
 INPUT_IDS = {"sunset", "sea", "fade", "band", "glow", "late", "line", "halo", "zolw", "zebra", "hidden", "dot", "a1",
-             "a2", "a10", "aż", "A3", "ab", "b", "D", "inner"}
+             "a2", "a10", "aż", "A3", "ab", "b", "D", "inner", "Éclair", "ĆMA", "Σ", "trail"}
 # GIMP's profiles: the newest is the highest version (2.10 above 2.9 and
 # 2.8), among names that are no version and a file named like one.
 PROFILE_TREES = {
@@ -883,7 +896,8 @@ def input_cases(rng):
     assert len(compressed["large.svgz"]) > 4 * 256 * 1024
     damaged = ERROR_8
     wild = {name: line_drawing([name.rsplit(".", 1)[0].lstrip(".").encode()]) for name in
-            ["a1.svg", "a2.svg", "a10.svg", "aż.svg", "A3.svg", "b.svg", "D.SVG", ".dot.svg", ".hidden.svg"]}
+            ["a1.svg", "a2.svg", "a10.svg", "aż.svg", "A3.svg", "b.svg", "D.SVG", ".dot.svg", ".hidden.svg",
+             "Éclair.svg", "ĆMA.Svg", "Σ.svg"]}
     wild.update({"ab.svgz": gz(line_drawing([b"ab"])), "notes.txt": b"not a drawing\n",
                  "sub/inner.svg": line_drawing([b"inner"])})
     folder = {
@@ -905,6 +919,12 @@ def input_cases(rng):
               "none.svg": NO_GRADIENT_AT_ALL, "radial.svgz": gz(RADIAL_AND_LINEAR)}
     gimp = {"sunset.svg": sunset, "sunset.svgz": gz(sunset), "żółw.svg": line_drawing([b"zolw"]),
             "a.b.svg": fade_band, "drawings/inner.svg": line_drawing([b"inner"])}
+    # Folders that are one on Windows: names that differ in case only, and
+    # trailing dots and blanks, which Windows drops.
+    gimp_folded = {"Sun.svgz": gz(sunset), "sun.svg": line_drawing([b"sunset"]), "ŻÓŁW.svg": fade_band,
+                   "żółw.svg": line_drawing([b"fade", b"zolw"]), "trail .svg": line_drawing([b"trail"]),
+                   "trail.svg": fade_band, "dot..svg": line_drawing([b"dot"]),
+                   "dot. .svg": line_drawing([b"dot"], style=RED), ". .svg": line_drawing([b"dot"])}
     matched_folder = {"dir.svg/inner.svg": line_drawing([b"inner"]), "b.svg": line_drawing([b"b"])}
     no_folder = reported("nodrawings", b"no .svg or .svgz file in the folder")
     # (label, inputs, arguments, typed, options of Case, texts the Linux build must give)
@@ -915,7 +935,12 @@ def input_cases(rng):
         ("wildcards: a?.svg and b* through cmd /c", wild, ["a?.svg", "b*"], None, {"via_cmd": True}, []),
         ("wildcards: no match", wild, ["*.nothing", "a?.svg"], None, {}, [cannot_open(b"*.nothing")]),
         ("wildcards: no match through cmd /c", wild, ["x?.svg"], None, {"via_cmd": True}, [cannot_open(b"x?.svg")]),
-        ("wildcards: case as written", wild, ["*.SVG", "A*"], None, {}, [created(b"D"), created(b"A3")]),
+        ("wildcards: any case", wild, ["*.SVG", "A*"], None, {},
+         [created(b"D"), created(b"A3"), created(b"a1"), created("ĆMA".encode())]),
+        ("wildcards: any case beyond ASCII", wild, ["é*", "ć?a.*", "σ.SV?"], None, {},
+         [created("Éclair".encode()), created("ĆMA".encode()), created("Σ".encode())]),
+        ("wildcards: any case through cmd /c", wild, ["*.SVG", "éCL*"], None, {"via_cmd": True},
+         [created("Éclair".encode())]),
         ("wildcards: hidden files for .* only", wild, [".*", "?dot*"], None, {}, [created(b"hidden")]),
         ("wildcards: in a subfolder, with --radial and -o", wild, ["-o", "out", "--radial", "sub/*.sv?", "*.svgz"],
          None, {"folders": ["out"]}, [created(b"inner"), created(b"ab")]),
@@ -957,6 +982,12 @@ def input_cases(rng):
                                                       "drawings"], None, {"gimp": "two versions"}, []),
         ("--gimp: wildcards and --radial", gimp, ["--radial", "*.svg", "--gimp"], None, {"gimp": "two versions"}, []),
         ("--gimp: typed", gimp, ["--gimp"], b"sunset.svgz\n", {"gimp": "two versions"}, [created(b"sunset")]),
+        ("--gimp: folders that are one on Windows", gimp_folded,
+         ["--gimp", "Sun.svgz", "sun.svg", "ŻÓŁW.svg", "żółw.svg", "trail .svg", "trail.svg", "dot..svg",
+          "dot. .svg", ". .svg"], None, {"gimp": "two versions"},
+         [created(b"sunset", b"sunset-2.ggr"), created(b"fade", b"fade-2.ggr"), created(b"dot", b"dot-2.ggr")]),
+        ("--gimp: folders that are one on Windows, by a wildcard", gimp_folded, ["--gimp", "s*", "*Ł*", "t*"],
+         None, {"gimp": "two versions"}, [created(b"sunset", b"sunset-2.ggr"), created(b"zolw")]),
         ("--gimp: no profile", gimp, ["--gimp", "sunset.svg"], None, {"gimp": "none"},
          [ERROR_10 + b"<appdata>/GIMP", reported("<appdata>/GIMP", b"no GIMP profile in the folder")[:-1]]),
         ("--gimp: no GIMP folder", gimp, ["sunset.svg", "--gimp"], None, {"gimp": "no GIMP folder"}, [ERROR_10]),
@@ -1015,13 +1046,21 @@ def windows_path(path):
 
 
 def shell_expanded(args, work_dir):
-    """The arguments as a POSIX shell in the C locale passes them: a pattern
-    (holding * or ?) replaced by the names it matches, in byte order, hidden
+    """The arguments as a POSIX shell that ignores case (bash's nocaseglob)
+    passes them, as Windows matches: a last part holding * or ? replaced by
+    the names in its folder it matches in any case, in byte order, hidden
     ones only for a pattern that starts with a dot; one that matches nothing
     as it is."""
     expanded = []
     for arg in args:
-        matches = glob.glob(arg, root_dir=work_dir) if "*" in arg or "?" in arg else []
+        folder, _, pattern = arg.rpartition("/")
+        matches = []
+        if "*" in pattern or "?" in pattern:
+            where = os.path.join(work_dir, folder)
+            names = os.listdir(where) if os.path.isdir(where) else []
+            matches = [(folder + "/" if folder else "") + name for name in names
+                       if (pattern.startswith(".") or not name.startswith("."))
+                       and fnmatch.fnmatchcase(name.casefold(), pattern.casefold())]
         expanded += sorted(matches, key=os.fsencode) or [arg]
     return expanded
 

@@ -54,7 +54,6 @@ bool SameTree(const c_xml& a, const c_xml& b) {
 }
 
 // The children a drawing's files are made of: linear gradients with stops.
-bool IsGradientWithStops(const c_xml& element) { return element.name == "linearGradient" && !element.childs.empty(); }
 
 // A plain recursive reading of the line rules, to hold the iterative builder
 // against. Only used where the nesting is shallow enough for recursion.
@@ -127,7 +126,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string> input = fuzz::SplitLines(data, size);
     std::size_t used = 0;
-    c_xml root = fuzz::BuildTree(input, nullptr, &used);
+    c_xml root = fuzz::BuildTree(input, &used);
 
     // The element starts at the first line, which is always there.
     fuzz::Check(used > 0, "the build used no line");
@@ -152,20 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(SameTree(assigned, again), "a moved tree differs from its original");
     root = std::move(assigned);
 
-    // Built with the export's filter, each child dropped as it completes: the
-    // same as removing afterwards the children that do not count.
-    const GradientKinds kinds;
-    std::size_t filteredUsed = 0;
-    const c_xml filtered = fuzz::BuildTree(input, &kinds, &filteredUsed);
-    fuzz::Check(filteredUsed == used, "a filtered build took another number of lines");
-
-    root.WriteChildsValue("id", [](const c_xml&) {});
-
-    root.childs.erase(std::remove_if(root.childs.begin(), root.childs.end(),
-                                     [](const c_xml& child) { return !IsGradientWithStops(child); }),
-                      root.childs.end());
-    fuzz::Check(SameTree(root, filtered), "a filtered build differs from filtering afterwards");
-    for (const c_xml& child : filtered.childs) fuzz::Check(kinds.Counts(child), "a child kept that does not count");
-    root.WriteChildsValue("id", [](const c_xml&) {});
+    const std::string listing = root.WriteChildsValue("id", [](const c_xml&) { return std::string(); });
+    std::size_t lines = 0;
+    for (const c_xml& child : root.childs) lines += 1 + static_cast<std::size_t>(child.FindValueIndex("id") >= 0);
+    fuzz::Check(std::count(listing.begin(), listing.end(), '\n') >= static_cast<std::ptrdiff_t>(lines),
+                "the listing has fewer lines than the children ask for");
     return 0;
 }

@@ -206,6 +206,10 @@ std::stringstream console;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::QuietConsole();
+    // Two writers and two readers: the texts and names are decided in order
+    // while files are made and written.
+    setenv("TINTARO_WRITERS", "2", 1);
+    setenv("TINTARO_READERS", "2", 1);
     std::cout.rdbuf(console.rdbuf());
     std::string pattern = (fs::temp_directory_path() / "tintaro-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) fuzz::Fail("cannot create a temporary folder");
@@ -229,10 +233,7 @@ void RunOn(const std::string& input) {
     const std::string prefix = outFolder.string() + "/";
     console.str(std::string());
     std::cout.clear();
-    // Two writers: the texts and names are decided in order while files are written.
-    WriterPool writers(2);
-    Destination destination(prefix, writers);
-    ExportGradient(inputPath.c_str(), destination, RunSettings());
+    ExportGradient(inputPath.c_str(), prefix, RunSettings());
     const Expected expected = ReferenceRun(input, prefix);
     fuzz::Check(console.str() == expected.console, "the console differs from the line rules");
 

@@ -67,10 +67,9 @@ struct LineFeed {
 
 // The tree built from the lines, keeping what kept keeps; used, where given,
 // gets how many lines it took.
-inline c_xml BuildTree(const std::vector<std::string>& lines, const GradientKinds* kept = nullptr,
-                       std::size_t* used = nullptr) {
+inline c_xml BuildTree(const std::vector<std::string>& lines, std::size_t* used = nullptr) {
     LineFeed feed(lines);
-    c_xml tree([&feed](std::string_view& line) { return feed.Next(line); }, kept);
+    c_xml tree([&feed](std::string_view& line) { return feed.Next(line); });
     if (used != nullptr) *used = feed.taken;
     return tree;
 }

@@ -129,13 +129,11 @@ const OptionSpec* ShortOption(char letter) {
     return nullptr;
 }
 
-// Whether the argument is to be read as options: it starts with '-' (but is
-// no lone "-") and names no file, which is converted like any other.
-bool LooksLikeOptions(const std::string& argument) {
-    std::error_code error;
-    return argument.size() > 1 && argument[0] == '-' &&
-           !std::filesystem::exists(std::filesystem::u8path(argument), error);
-}
+// Whether the argument is to be read as options: it starts with '-' and is
+// no lone "-", standard input's drawing. What the disk holds does not count,
+// as for every GNU program: a drawing so named is given after "--" or as
+// ./-name.
+bool LooksLikeOptions(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
 
 class ArgumentParser {
 public:
@@ -292,9 +290,10 @@ struct ExportedDrawing {
     std::string listing;            // the lines of the gradients handed on
     std::vector<HandedFile> files;  // in document order, as far as handed on
     bool allHanded = false;
-    bool outOfMemory = false;  // making a batch of its files: those before it are written
-    bool listed = false;       // its listing or its error is out
-    std::size_t told = 0;      // messages out, of its files
+    bool outOfMemory = false;   // making a batch of its files: those before it are written
+    bool afterAnother = false;  // not the run's first drawing: starts a line of its own
+    bool listed = false;        // its listing or its error is out
+    std::size_t told = 0;       // messages out, of its files
     bool failed = false;
 
     bool Read() const { return !named.emptyFolder && outcome == DrawingRead::Outcome::Gradients; }
@@ -333,7 +332,9 @@ void ReportFailedDrawing(const ExportedDrawing& drawing, const RunSettings& sett
         case DrawingRead::Outcome::NoBlock:
             return ReportNoBlock(path, detail);
         case DrawingRead::Outcome::NoGradient:
-            return ReportNoGradient(path, detail, settings.kinds.radial);
+            return ReportNoGradient();
+        case DrawingRead::Outcome::NoGradientNotXml:
+            return ReportNoGradientNotXml(path, detail, settings.kinds.radial);
         case DrawingRead::Outcome::NotWellFormed:
             return ReportNotWellFormed(path, detail);
         case DrawingRead::Outcome::OutOfMemory:
@@ -356,8 +357,12 @@ void ReportFailedDrawing(const ExportedDrawing& drawing, const RunSettings& sett
 // nowhere else in a drawing. True once the drawing is all told.
 bool TellDrawing(ExportedDrawing& drawing, WriterPool& writers, const RunSettings& settings, bool wait) {
     if (!drawing.listed) {
+        if (drawing.afterAnother && (!drawing.Read() || drawing.allHanded)) StartOnOwnLine();
         if (!drawing.Read()) {
-            drawing.listed = drawing.failed = true;
+            // A well-formed drawing without gradients is told so and waited
+            // for, as an error is, but it is no failure.
+            drawing.listed = true;
+            drawing.failed = drawing.named.emptyFolder || drawing.outcome != DrawingRead::Outcome::NoGradient;
             ReportFailedDrawing(drawing, settings);
             WaitForKey();
             return true;
@@ -411,7 +416,7 @@ bool ConvertDrawings(ReaderPool::Source source, Destinations& destinations, cons
     WriterPool writers(WriterPool::WritersToUse());
     ReaderPool readers(ReaderPool::ReadersToUse(), settings, std::move(source));
     std::deque<ExportedDrawing> exported;
-    bool converted = true;
+    bool converted = true, first = true;
     auto tell = [&](bool wait) {
         while (!exported.empty() && TellDrawing(exported.front(), writers, settings, wait)) {
             converted = converted && !exported.front().failed;
@@ -420,6 +425,8 @@ bool ConvertDrawings(ReaderPool::Source source, Destinations& destinations, cons
     };
     while (std::optional<ReaderPool::Item> item = readers.Next()) {
         ExportedDrawing& drawing = exported.emplace_back();
+        drawing.afterAnother = !first;
+        first = false;
         drawing.named = std::move(item->named);
         drawing.outcome = item->outcome;
         drawing.detail = std::move(item->detail);
@@ -451,21 +458,32 @@ ReaderPool::Source OneDrawing(std::string path) {
 }
 
 // A typed path is taken as it is on every platform: no shell expands it,
-// and a folder is converted like one given as an argument.
-bool RunInteractive(const RunSettings& settings, Destinations& destinations) {
+// and a folder is converted like one given as an argument. Gives the exit
+// status.
+int RunInteractive(const RunSettings& settings, Destinations& destinations) {
     WriteBanner();
     WritePrompt();
-    DrawingList typed({ReadConsoleWord()}, false);
+    std::optional<std::string> path = ReadTypedPath();
+    if (!path) {
+        // Said so, so that xargs without -r, given nothing, says something true.
+        ReportFailureLine("no drawing named");
+        WaitForKey();
+        return 2;
+    }
+    DrawingList typed({*path}, false);
     bool converted = ConvertDrawings([&typed] { return typed.Next(); }, destinations, settings);
     WaitForKey();
-    return converted;
+    return converted ? 0 : 1;
 }
 
 // How many colours standard output shows, where it shows any: a terminal
-// that takes colour sequences, unless NO_COLOR asks for none.
+// that takes colour sequences, unless NO_COLOR asks for none or TERM says it
+// is dumb.
 std::optional<ColourDepth> TerminalColours() {
     const char* noColour = std::getenv("NO_COLOR");
-    if ((noColour != nullptr && *noColour != '\0') || !os::StandardOutputIsTerminal() || !os::EnableTerminalColours()) {
+    const char* term = std::getenv("TERM");
+    if ((noColour != nullptr && *noColour != '\0') || (term != nullptr && std::string_view(term) == "dumb") ||
+        !os::StandardOutputIsTerminal() || !os::EnableTerminalColours()) {
         return std::nullopt;
     }
     const char* colourTerm = std::getenv("COLORTERM");
@@ -520,7 +538,7 @@ int Run(int argc, char* argv[], const std::string& installFolder) {
         gimpProfile ? Destinations::InGimpProfile(*gimpProfile)
                     : Destinations(outputPrefix.value_or(
                           interactive ? "" : ArgumentModePrefix(argc > 0 ? argv[0] : nullptr, installFolder)));
-    if (interactive) return RunInteractive(settings, destinations) ? 0 : 1;
+    if (interactive) return RunInteractive(settings, destinations);
     DrawingList drawings(arguments.paths);
     return ConvertDrawings([&drawings] { return drawings.Next(); }, destinations, settings) ? 0 : 1;
 }
@@ -538,6 +556,6 @@ int TintaroMain(int argc, char* argv[], const std::string& installFolder) {
     PrepareProcess();
     StartConsole();
     int status = Run(argc, argv, installFolder);
-    FinishConsole();
+    if (!FinishConsole() && status == 0) status = 1;
     return status;
 }

@@ -31,8 +31,8 @@ struct Arguments {
 // reads them: a long option by its whole name or a start only it has, its
 // folder after '=' or as the next argument; short options alone or together
 // (-Vh), the folder right after the letter or as the next argument; "--" ends
-// the options. An argument that names an existing file is that file, however
-// it looks. The first help, version or usage error decides the action.
+// the options, and "-" alone is a drawing (standard input's). The first help,
+// version or usage error decides the action.
 Arguments ParseArguments(const std::vector<std::string>& arguments);
 
 // The program: argument mode with SVG paths, interactive mode without.

@@ -1,9 +1,12 @@
 #include "console.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <iomanip>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <system_error>
 
 #include "platform.h"
 #include "utf8.h"
@@ -21,12 +24,24 @@ struct OutputState {
     bool atLineStart = true;
     // A failure report ended standard output's line ahead of time.
     bool lineEndOwed = false;
+    // The first error that writing standard output met, if any.
+    int writeError = 0;
 };
 OutputState output;
 
+// Where a write to standard output failed, why: errno then, as the stream
+// leaves it.
+void NoteWriteError() {
+    if (output.writeError == 0 && (std::ferror(stdout) != 0 || std::cout.fail())) {
+        output.writeError = errno != 0 ? errno : EIO;
+    }
+}
+
 void FlushConsole() {
+    errno = 0;
     std::cout.flush();
     std::fflush(stdout);
+    NoteWriteError();
 }
 
 bool FlushEveryLine() {
@@ -66,17 +81,23 @@ bool StreamsShared() {
 
 void StartConsole() { output = OutputState(); }
 
-void FinishConsole() {
+bool FinishConsole() {
     if (output.printed && !output.atLineStart) Say("\n");
     FlushConsole();
     os::RestoreTerminalColours();
+    // A reader gone (| head) has what it asked for: that is no failure.
+    if (output.writeError == 0 || output.writeError == EPIPE) return true;
+    ReportFailure("standard output", std::generic_category().message(output.writeError));
+    return false;
 }
 
 void Say(std::string_view text) {
     if (output.lineEndOwed && !text.empty() && text.front() == '\n') text.remove_prefix(1);
     if (text.empty()) return;
     output.lineEndOwed = false;
+    errno = 0;
     std::cout << text;
+    NoteWriteError();
     output.printed = true;
     output.atLineStart = text.back() == '\n';
 }
@@ -87,6 +108,10 @@ void SayColoured(std::string_view text) {
     Say(text);
     FlushConsole();
     os::MarkColoursOnTheWay(false);
+}
+
+void StartOnOwnLine() {
+    if (output.printed && !output.atLineStart) Say("\n");
 }
 
 void SayLines(std::string_view text) {
@@ -127,7 +152,7 @@ void ReportLine(std::string_view line) {
         output.lineEndOwed = true;
     }
     FlushConsole();
-    std::cerr << "tintaro: " << (terminal ? ForTerminal(line) : std::string(line)) << '\n';
+    std::cerr << "tintaro: " << ForStandardError(line, terminal) << '\n';
     std::cerr.flush();
 }
 
@@ -137,21 +162,30 @@ void ReportFailure(std::string_view subject, std::string_view what) {
     ReportLine(std::string(subject).append(": ").append(what));
 }
 
+void ReportFailureLine(std::string_view what) { ReportLine(what); }
+
 void ReportUsageError(std::string_view message) {
     ReportLine(message);
     std::cerr << "Try 'tintaro --help'.\n";
     std::cerr.flush();
 }
 
-std::string ForTerminal(std::string_view text) {
+namespace {
+
+// The text with its control characters shown; line ends and tabs by name
+// where asked, and the bidirectional controls where asked.
+std::string Escaped(std::string_view text, bool named, bool bidirectional) {
     std::string shown;
     shown.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         Utf8Character character = DecodeUtf8(text, at, false);
         char32_t code = character.valid ? character.code : static_cast<unsigned char>(text[at]);
-        if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+        const std::string_view name = code == '\n' ? "\\n" : code == '\r' ? "\\r" : code == '\t' ? "\\t" : "";
+        if (named && !name.empty()) {
+            shown.append(name);
+        } else if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
             AppendHex(shown.append("\\x"), code, 2);
-        } else if (IsBidirectionalControl(code)) {
+        } else if (bidirectional && IsBidirectionalControl(code)) {
             AppendHex(shown.append("\\u"), code, 4);
         } else {
             shown.append(text.substr(at, character.length));
@@ -161,14 +195,33 @@ std::string ForTerminal(std::string_view text) {
     return shown;
 }
 
+}  // namespace
+
+std::string ForTerminal(std::string_view text) { return Escaped(text, false, true); }
+
+std::string ForStandardError(std::string_view text, bool terminal) { return Escaped(text, true, terminal); }
+
 void WaitForKey() {
     FlushConsole();
     os::WaitForConsoleKey();
 }
 
-std::string ReadConsoleWord() {
+// What a file manager pastes for a dropped file: the path in quotes, with a
+// blank after it.
+std::optional<std::string> ReadTypedPath() {
     FlushConsole();
-    char typed[256] = {};
-    std::cin >> std::setw(sizeof typed) >> typed;
-    return os::TypedTextAsUtf8(typed);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string_view path = line;
+        constexpr std::string_view kBlanks = " \t";
+        path.remove_prefix(std::min(path.find_first_not_of(kBlanks), path.size()));
+        path.remove_suffix(path.size() - (path.find_last_not_of(kBlanks) + 1));
+        if (path.empty()) continue;
+        if (path.size() >= 2 && (path.front() == '\'' || path.front() == '"') && path.back() == path.front()) {
+            path = path.substr(1, path.size() - 2);
+        }
+        return os::TypedTextAsUtf8(std::string(path));
+    }
+    return std::nullopt;
 }

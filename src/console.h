@@ -2,20 +2,26 @@
 // failures a caller must see, the key wait and the typed path.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 // Called first by the entry point: nothing of this run is on the console yet.
 void StartConsole();
 // Called last: standard output ends with a line end if the run printed
-// anything, and everything is out.
-void FinishConsole();
+// anything, and everything is out. False where writing it failed (a full
+// disk, /dev/full; not a reader gone, as with | head), which is then told on
+// standard error.
+bool FinishConsole();
 
 // The program's own text, as it stands.
 void Say(std::string_view text);
 // Text with colour sequences, shown at once: a signal that ends the program
 // on the way leaves the terminal's colours as they were.
 void SayColoured(std::string_view text);
+// A line end, where standard output has text of this run and does not end
+// with one already: what comes next starts a line.
+void StartOnOwnLine();
 // Text of whole lines, flushed where a reader watches the output line by line.
 void SayLines(std::string_view text);
 // A line feed, followed by a flush where a reader watches the output line by
@@ -37,6 +43,9 @@ void AppendConsoleLine(std::string& out, std::string_view label, std::string_vie
 // line is ended first, and the line end it writes next is the one added.
 void ReportFailure(std::string_view subject, std::string_view what);
 
+// A failure about no file in particular: "tintaro: WHAT" on standard error.
+void ReportFailureLine(std::string_view what);
+
 // A command line it cannot take, on standard error: "tintaro: MESSAGE",
 // then how to get the help.
 void ReportUsageError(std::string_view message);
@@ -48,10 +57,17 @@ void ReportUsageError(std::string_view message);
 // terminal that shows it or reorder what it shows.
 std::string ForTerminal(std::string_view text);
 
+// A line for standard error: every control character shown (\n, \r, \t by
+// name, the rest as \xHH), so that one failure is one line whatever its path
+// or id holds; on a terminal the bidirectional controls too.
+std::string ForStandardError(std::string_view text, bool terminal);
+
 // Waits for one key press at the console without echoing it; standard input is
 // never read. Returns at once where there is no console to read a key from.
 void WaitForKey();
 
-// One whitespace-delimited word from standard input, at most 255 characters,
-// as UTF-8; empty when the input ends before any word.
-std::string ReadConsoleWord();
+// The path typed or dropped at the console: the first line of standard input
+// that holds more than blanks, without its leading and trailing blanks and
+// one pair of quotes (' or ") around it, of any length, as UTF-8; nothing
+// when the input ends first.
+std::optional<std::string> ReadTypedPath();

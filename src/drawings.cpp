@@ -21,26 +21,6 @@ DrawingRead Failed(Outcome outcome, std::string detail = {}) {
     return drawing;
 }
 
-// After the line reading found nothing: what the XML reading would find,
-// looking no further than the start of the file, so that a huge one costs
-// no more than that.
-std::string XmlHint(const char* path, const GradientKinds& kinds) {
-    constexpr std::size_t kLookLimit = 16 * 1024 * 1024;
-    InputFile file;
-    if (!file.Open(path)) return {};
-    try {
-        GradientsRead read = ReadXmlGradients(file, kinds, kLookLimit);
-        if (!file.Damage().empty() || !file.ReadError().empty()) return {};
-        auto count = std::count_if(read.root.childs.begin(), read.root.childs.end(),
-                                   [&kinds](const c_xml& gradient) { return kinds.Counts(gradient); });
-        if (!read.fault.empty() || count == 0) return {};
-        return std::string("; --xml reads ") + (read.cut ? "at least " : "") + std::to_string(count) +
-               (count == 1 ? " gradient" : " gradients") + " from it";
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
-}
-
 // What the file's reading found, once the file is read to its end.
 std::optional<DrawingRead> Checked(InputFile& file, const GradientsRead& read) {
     file.VerifyToEnd();
@@ -49,17 +29,6 @@ std::optional<DrawingRead> Checked(InputFile& file, const GradientsRead& read) {
     if (!file.Damage().empty()) return Failed(Outcome::Damaged, file.Damage());
     if (!read.fault.empty()) return Failed(Outcome::NotWellFormed, read.fault);
     return std::nullopt;
-}
-
-DrawingRead ReadByLines(InputFile& file, const char* path, const GradientKinds& kinds) {
-    DrawingRead drawing;
-    drawing.byLines = true;
-    drawing.lines = ScanLineGradients(file, kinds);
-    GradientsRead read;
-    if (std::optional<DrawingRead> failed = Checked(file, read)) return std::move(*failed);
-    if (!drawing.lines.blockFound) return Failed(Outcome::NoBlock, XmlHint(path, kinds));
-    if (drawing.lines.Count() == 0) return Failed(Outcome::NoGradient, XmlHint(path, kinds));
-    return drawing;
 }
 
 DrawingRead ReadAsXml(InputFile& file, const GradientKinds& kinds) {
@@ -71,8 +40,27 @@ DrawingRead ReadAsXml(InputFile& file, const GradientKinds& kinds) {
     return drawing;
 }
 
-DrawingRead ReadOpened(InputFile& file, const char* path, const RunSettings& settings) {
-    return settings.reading == Reading::Xml ? ReadAsXml(file, settings.kinds) : ReadByLines(file, path, settings.kinds);
+// A drawing the line reading finds no gradient in, read again as XML: a
+// drawing in another layout converts as --xml converts it; one that is no
+// well-formed XML keeps the line reading's error, with the XML fault.
+DrawingRead ReadAgainAsXml(const char* path, const GradientKinds& kinds, std::uint64_t byteLimit, bool blockFound) {
+    InputFile file;
+    if (!file.Open(path)) return Failed(Outcome::CannotOpen);
+    file.Limit(byteLimit);
+    DrawingRead drawing = ReadAsXml(file, kinds);
+    if (drawing.outcome != Outcome::NotWellFormed) return drawing;
+    drawing.outcome = blockFound ? Outcome::NoGradientNotXml : Outcome::NoBlock;
+    return drawing;
+}
+
+DrawingRead ReadByLines(InputFile& file, const char* path, const GradientKinds& kinds, std::uint64_t byteLimit) {
+    DrawingRead drawing;
+    drawing.byLines = true;
+    drawing.lines = ScanLineGradients(file, kinds);
+    if (std::optional<DrawingRead> failed = Checked(file, GradientsRead())) return std::move(*failed);
+    if (drawing.lines.Count() > 0) return drawing;
+    file.Close();
+    return ReadAgainAsXml(path, kinds, byteLimit, drawing.lines.blockFound);
 }
 
 }  // namespace
@@ -121,7 +109,8 @@ DrawingRead ReadDrawing(const std::string& path, const RunSettings& settings, st
         InputFile file;
         if (!file.Open(path.c_str())) return Failed(Outcome::CannotOpen);
         file.Limit(byteLimit);
-        return ReadOpened(file, path.c_str(), settings);
+        if (settings.reading == Reading::Xml) return ReadAsXml(file, settings.kinds);
+        return ReadByLines(file, path.c_str(), settings.kinds, byteLimit);
     } catch (const std::bad_alloc&) {
         return Failed(Outcome::OutOfMemory);
     }

@@ -28,15 +28,16 @@ struct RunSettings {
 
 struct DrawingRead {
     enum class Outcome {
-        Gradients,      // listing and files below
-        CannotOpen,     // ERROR nr. 1
-        NoBlock,        // ERROR nr. 2; detail: what the XML reading would find
-        NoGradient,     // ERROR nr. 3; detail: the same
-        NotWellFormed,  // ERROR nr. 5; detail: where and what
-        OutOfMemory,    // ERROR nr. 6
-        Damaged,        // ERROR nr. 8; detail: what is wrong
-        Unreadable,     // ERROR nr. 11; detail: why
-        Cut,            // the byte limit stopped the reading: to be read again without one
+        Gradients,         // the gradients below
+        CannotOpen,        // ERROR nr. 1
+        NoBlock,           // ERROR nr. 2: no block, nor well-formed XML; detail: the XML fault
+        NoGradient,        // ERROR nr. 3's text, and no failure: well-formed, with no gradient
+        NoGradientNotXml,  // ERROR nr. 3: no gradient in the block, nor well-formed XML; detail: as NoBlock
+        NotWellFormed,     // ERROR nr. 5; detail: where and what
+        OutOfMemory,       // ERROR nr. 6
+        Damaged,           // ERROR nr. 8; detail: what is wrong
+        Unreadable,        // ERROR nr. 11; detail: why
+        Cut,               // the byte limit stopped the reading: to be read again without one
     };
     Outcome outcome = Outcome::Gradients;
     std::string detail;
@@ -71,7 +72,8 @@ GradientBatch MakeBatch(DrawingRead& read, std::size_t batch, const RunSettings&
 
 constexpr std::uint64_t kNoByteLimit = static_cast<std::uint64_t>(-1);
 
-// Reads the drawing at path (UTF-8) as the settings ask. A compressed drawing
-// is read to its end and its check verified before anything of it counts.
-// Past byteLimit bytes of the file the reading gives up (Outcome::Cut).
+// Reads the drawing at path (UTF-8) as the settings ask: by lines, and as XML
+// where the lines give no gradient; or as XML alone. A compressed drawing is
+// read to its end and its check verified before anything of it counts. Past
+// byteLimit bytes of the file the reading gives up (Outcome::Cut).
 DrawingRead ReadDrawing(const std::string& path, const RunSettings& settings, std::uint64_t byteLimit = kNoByteLimit);

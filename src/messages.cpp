@@ -42,16 +42,18 @@ void ReportCannotOpen(std::string_view path) {
     ReportFailure(path, "cannot open the file");
 }
 
-void ReportNoBlock(std::string_view path, std::string_view hint) {
+void ReportNoBlock(std::string_view path, std::string_view fault) {
     Say("ERROR nr. 2: Cos nie tak z plikiem");
-    ReportFailure(path, "no definitions block in the editor's layout" + std::string(hint));
+    ReportFailure(path, "no definitions block in the editor's layout; not well-formed XML at " + std::string(fault));
 }
 
-void ReportNoGradient(std::string_view path, std::string_view hint, bool radialToo) {
-    Say("ERROR nr. 3: Nie odnaleziono deklaracji gradientow");
-    ReportFailure(path, (radialToo ? "no linear or radial gradient with stops" : "no linear gradient with stops") +
-                            std::string(hint));
+void ReportNoGradientNotXml(std::string_view path, std::string_view fault, bool radialToo) {
+    ReportNoGradient();
+    ReportFailure(path, std::string(radialToo ? "no linear or radial gradient" : "no linear gradient") +
+                            " with stops; not well-formed XML at " + std::string(fault));
 }
+
+void ReportNoGradient() { Say("ERROR nr. 3: Nie odnaleziono deklaracji gradientow"); }
 
 void ReportNotWellFormed(std::string_view path, std::string_view fault) {
     Say("ERROR nr. 5: Plik nie jest poprawnym plikiem XML (Not a well-formed XML file): " + std::string(fault));

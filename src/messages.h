@@ -19,11 +19,13 @@ void ReportCreated(std::string_view id, std::string_view fileName);
 void ReportNotWritten(std::string_view filePath, std::string_view drawing, const std::error_code& error);
 void ReportNoId(std::string_view drawing);
 
-// A drawing that could not be converted. hint says what the XML reading
-// would find, or is empty.
+// A drawing that could not be converted; fault is the XML reading's, where
+// the line reading found nothing and the file is no well-formed XML either.
 void ReportCannotOpen(std::string_view path);
-void ReportNoBlock(std::string_view path, std::string_view hint);
-void ReportNoGradient(std::string_view path, std::string_view hint, bool radialToo);
+void ReportNoBlock(std::string_view path, std::string_view fault);
+void ReportNoGradientNotXml(std::string_view path, std::string_view fault, bool radialToo);
+// A well-formed drawing with no gradient to convert: no failure.
+void ReportNoGradient();
 void ReportNotWellFormed(std::string_view path, std::string_view fault);
 void ReportDamaged(std::string_view path, std::string_view damage);
 void ReportUnreadable(std::string_view path, std::string_view reason);

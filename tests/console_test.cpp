@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "test_support.h"
@@ -58,6 +60,35 @@ TEST(Console, FailuresGoToStandardErrorOneLineEach) {
     EXPECT_EQ(out.Text(), "ERROR nr. 1: x");
     // Into a file or a pipe the bytes go as they are.
     EXPECT_EQ(errors.Text(), "tintaro: a.svg: cannot open the file\ntintaro: b\x1b.svg: out of memory\n");
+}
+
+// A path typed, or pasted by a file manager that a file was dropped from:
+// the whole line, in one pair of quotes or none, of any length.
+TEST(Console, TypedPathIsTheFirstLineThatHoldsOne) {
+    struct Case {
+        std::string input;
+        std::optional<std::string> path;
+    };
+    const Case cases[] = {
+        {"  \t\n\npath.svg\nnext", "path.svg"},
+        {"'/home/me/My Drawing.svg' \n", "/home/me/My Drawing.svg"},
+        {"\"C:\\Art\\a b.svg\"\r\n", "C:\\Art\\a b.svg"},
+        {"\"'one pair only'\"", "'one pair only'"},
+        {"'not a pair\"", "'not a pair\""},
+        {"\"\"", ""},
+        {"'", "'"},
+        {std::string(300, 'a'), std::string(300, 'a')},
+        {"", std::nullopt},
+        {" \n\t \n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::istringstream typed(c.input);
+        std::streambuf* previous = std::cin.rdbuf(typed.rdbuf());
+        std::optional<std::string> path = ReadTypedPath();
+        std::cin.rdbuf(previous);
+        std::cin.clear();
+        EXPECT_EQ(path, c.path) << c.input;
+    }
 }
 
 }  // namespace

@@ -149,25 +149,6 @@ TEST(InputFile, CompressedFilesReadAsTheDrawingTheyHold) {
     EXPECT_FALSE(read.empty());
 }
 
-TEST(ConsoleWord, SkipsBlanksAndTakesAtMost255Characters) {
-    struct Case {
-        std::string input;
-        std::string word;
-    };
-    const Case cases[] = {
-        {"  \t\n\npath.svg rest", "path.svg"},          {"path.svg", "path.svg"}, {"", ""}, {" \n\t ", ""},
-        {std::string(300, 'a'), std::string(255, 'a')},
-    };
-    for (const Case& c : cases) {
-        std::istringstream typed(c.input);
-        std::streambuf* previous = std::cin.rdbuf(typed.rdbuf());
-        std::string word = ReadConsoleWord();
-        std::cin.rdbuf(previous);
-        std::cin.clear();
-        EXPECT_EQ(word, c.word) << c.input;
-    }
-}
-
 #ifdef _WIN32
 // The wide command line parsed as the C run-time parses the narrow one: the
 // test's own arguments are ASCII, so both must agree.

@@ -56,10 +56,10 @@ TEST(Console, FailuresGoToStandardErrorOneLineEach) {
     StartConsole();
     ConsoleText("ERROR nr. 1: ", "x");
     ReportFailure("a.svg", "cannot open the file");
-    ReportFailure("b\x1b.svg", "out of memory");
+    ReportFailure("b\x1b\n\r\t.svg", "out of memory");
     EXPECT_EQ(out.Text(), "ERROR nr. 1: x");
-    // Into a file or a pipe the bytes go as they are.
-    EXPECT_EQ(errors.Text(), "tintaro: a.svg: cannot open the file\ntintaro: b\x1b.svg: out of memory\n");
+    // Wherever it goes, a failure is one line: its control characters shown.
+    EXPECT_EQ(errors.Text(), "tintaro: a.svg: cannot open the file\ntintaro: b\\x1B\\n\\r\\t.svg: out of memory\n");
 }
 
 // A path typed, or pasted by a file manager that a file was dropped from:

@@ -54,8 +54,10 @@ int CreateTemporaryBeside(const std::wstring& target, std::atomic<unsigned>& mad
         if (file != INVALID_HANDLE_VALUE) {
             int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
             if (fd < 0) {
+                const DWORD why = GetLastError();
                 CloseHandle(file);
                 temporaries.RemoveMine();
+                SetLastError(why);
             }
             return fd;
         }

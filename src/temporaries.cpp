@@ -14,9 +14,10 @@
 //                                       RemoveMine: to Empty
 //
 // Only the slot's own thread moves it, and only the handler sets ending,
-// once, before it looks at any slot; nothing moves a slot back once ending
-// is set but to Empty. A slot's thread is the only writer of its name, and
-// writes it only in Preparing, which no handler reads.
+// before it looks at any slot; once ending is set, a slot that leaves Empty
+// goes back to it before its name is touched. A slot's thread is the only
+// writer of its name, and writes it only in Preparing, in which no handler
+// reads it.
 //
 // No temporary is made unseen: a file is made only in Making, and a thread
 // gets there only by storing Preparing and then reading ending as unset.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include "platform.h"
 #include "platform_internal.h"

@@ -5,9 +5,9 @@
 #include <new>
 #include <utility>
 
+#include "input_file.h"
 #include "line_reading.h"
 #include "messages.h"
-#include "platform.h"
 #include "xml_reading.h"
 
 namespace {

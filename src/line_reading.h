@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "element_tree.h"
-#include "platform.h"
+#include "input_file.h"
 
 // Removes the line's leading spaces in place (spaces only; a tab stays).
 void ClearText(std::string_view& line);

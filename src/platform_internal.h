@@ -1,21 +1,19 @@
-// Inside the platform layer only: what each platform source provides to the
-// portable parts in platform.cpp, and the portable pieces they share.
+// Inside the platform layer only: what the platform sources share with one
+// another, with platform.cpp and with the registry of temporaries
+// (temporaries.{h,cpp}).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#ifndef _WIN32
+#include <climits>
+#endif
 
-// What each platform source provides to the portable parts. Paths are UTF-8.
 namespace os {
 
-// A descriptor open for reading the file at path, or -1.
-int OpenForReading(const char* path);
-// Like read(2): bytes read, 0 at the end, negative on an error.
-long ReadSome(int fd, char* data, std::size_t size);
 // Like write(2): bytes written, negative on an error.
 long WriteSome(int fd, const char* data, std::size_t size);
-void CloseFile(int fd);
 bool IsSeparator(char c);
 // The separator put between a folder and a name.
 extern const char kSeparator;
@@ -29,5 +27,31 @@ bool ReadsExactly(int fd, std::string_view text);
 // no copy of the program writes one file for a day.
 constexpr std::string_view kTemporaryPrefix = ".tintaro-";
 constexpr long long kStaleTemporarySeconds = 24 * 60 * 60;
+
+// How the registry of temporaries holds a temporary's name, and the room it
+// has for one, the terminating zero included: on POSIX the name in its
+// folder, which RemoveTemporary takes with the folder's descriptor; on
+// Windows the whole wide path, the folder unused.
+#ifdef _WIN32
+using TemporaryChar = wchar_t;
+constexpr std::size_t kTemporaryNameRoom = 32768;
+#else
+using TemporaryChar = char;
+constexpr std::size_t kTemporaryNameRoom = NAME_MAX + 1;
+#endif
+// The registry's two calls into the platform, both safe in a signal handler
+// on POSIX. Removes a temporary as recorded: unlinkat relative to the
+// folder's descriptor on POSIX (an absolute name needs none), DeleteFileW of
+// the whole path on Windows.
+void RemoveTemporary(int folder, const TemporaryChar* name);
+// While the handler waits for a thread that is making its temporary: nothing
+// on POSIX, where the handler may call only async-signal-safe functions;
+// Windows lets the other thread run.
+void LetOtherThreadsRun();
+
+#ifdef _WIN32
+// Paths travel as UTF-8 and reach the file system through the wide functions.
+std::wstring WidePath(const std::string& path);
+#endif
 
 }  // namespace os

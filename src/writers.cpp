@@ -52,14 +52,13 @@ WriterPool::~WriterPool() {
 }
 
 // A thread that cannot be made (too little address space for its stack,
-// say) leaves the writing to those made, or to the caller's thread.
+// say, or no slot left in the registry of temporaries) leaves the writing to
+// those made, or to the caller's thread.
 void WriterPool::StartThreads() {
     started_ = true;
     if (writers_ <= 1) return;
     try {
-        for (unsigned slot = 1; slot <= writers_; ++slot) {
-            threads_.push_back(os::StartWriterThread(slot, [this] { Work(); }));
-        }
+        for (unsigned i = 0; i < writers_; ++i) threads_.push_back(os::StartWriterThread([this] { Work(); }));
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {}
 }

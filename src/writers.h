@@ -1,6 +1,7 @@
-// The files of a run written whole by a few threads, while the run hands on
-// further files and reads on; what became of each file comes back as a value,
-// asked for by its ticket.
+// The files of a run written whole: by a few threads while the run hands on
+// further files and reads on, or on the caller's thread as each is handed on
+// (with one writer, and for a run's first few files); what became of each
+// file comes back as a value, asked for by its ticket.
 #pragma once
 
 #include <condition_variable>
@@ -18,8 +19,9 @@
 
 class WriterPool {
 public:
-    // The most writers a run takes.
-    static constexpr unsigned kMostWriters = 64;
+    // The most writers a run takes: each has a slot of its own in the
+    // registry of temporaries, which is as large.
+    static constexpr unsigned kMostWriters = os::kMostWriterThreads;
     // How many writers a run takes: TINTARO_WRITERS where it names 1 to
     // kMostWriters, else 4, or fewer where the machine has fewer cores.
     static unsigned WritersToUse();

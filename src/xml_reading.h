@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "element_tree.h"
-#include "platform.h"
+#include "input_file.h"
 
 // Reads the whole file: every gradient that counts (kinds) of the SVG
 // namespace, anywhere in the document, in document order, each with its

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <new>
@@ -52,177 +54,6 @@ void WritePrompt() {
         " in to the files stored in the program folder (do not use spaces)");
 }
 
-constexpr const char* kUsage = "Tintaro " TINTARO_VERSION
-                               "\n"
-                               "PL: eksport gradientow z plikow svg do plikow GIMP (.ggr)\n"
-                               "EN: exports the gradients of svg drawings as GIMP gradients (.ggr)\n"
-                               "\n"
-                               "  tintaro [OPTION]... FILE.svg|FILE.svgz|FOLDER...\n"
-                               "    PL: zapisuje pliki .ggr w folderze programu (w biezacym, gdy program\n"
-                               "        uruchomiono z PATH albo z folderu instalacji); FOLDER: jego pliki\n"
-                               "        .svg i .svgz\n"
-                               "    EN: writes the .ggr files into the program's folder (the current one\n"
-                               "        when started from PATH or from the folder it is installed in);\n"
-                               "        FOLDER: its .svg and .svgz files\n"
-                               "  tintaro [OPTION]...\n"
-                               "    PL: pyta o sciezke pliku svg i zapisuje pliki .ggr w biezacym folderze\n"
-                               "    EN: asks for the path of an svg file and writes the .ggr files into\n"
-                               "        the current folder\n"
-                               "\n"
-                               "  --xml          PL: czyta pliki jako XML, w dowolnym ukladzie: po ERROR nr. 2\n"
-                               "                 albo dla rysunkow nie zapisanych przez edytor wektorowy\n"
-                               "                 EN: reads the files as XML, in any layout: after ERROR nr. 2\n"
-                               "                 or for drawings not saved by a vector editor\n"
-                               "  --radial       PL: takze gradienty radialne   EN: radial gradients too\n"
-                               "  --preview      PL: pokazuje kolory kazdego gradientu w terminalu\n"
-                               "                 EN: shows each gradient's colours in the terminal\n"
-                               "  -o, --output=DIR\n"
-                               "                 PL: zapisuje pliki .ggr w folderze DIR\n"
-                               "                 EN: writes the .ggr files into the folder DIR\n"
-                               "  --gimp         PL: zapisuje je w folderze gradientow GIMP-a, w podfolderze\n"
-                               "                 nazwanym jak rysunek (nie razem z --output)\n"
-                               "                 EN: writes them into GIMP's gradients folder, in a subfolder\n"
-                               "                 named after the drawing (not with --output)\n"
-                               "  -h, --help     PL: ta pomoc                  EN: this help\n"
-                               "  -V, --version  PL: wersja                    EN: the version\n"
-                               "  --             PL: dalej same pliki          EN: only files follow\n"
-                               "\n"
-                               "PL: Kod wyjscia 0: wszystko przeksztalcone, 1: blad pliku (opis na stderr),\n"
-                               "    2: bledne opcje\n"
-                               "EN: Exit status 0: all converted, 1: a file failed (told on standard error),\n"
-                               "    2: wrong options\n"
-                               "PL: Wiecej: man tintaro albo README.md. EN: More: man tintaro or README.md.\n";
-
-enum class OptionId { Xml, Radial, Preview, Gimp, Output, Help, Version };
-
-struct OptionSpec {
-    std::string_view name;
-    char letter;  // '\0' for none
-    bool takesFolder;
-    OptionId id;
-};
-
-constexpr OptionSpec kOptions[] = {
-    {"xml", '\0', false, OptionId::Xml},         {"radial", '\0', false, OptionId::Radial},
-    {"preview", '\0', false, OptionId::Preview}, {"gimp", '\0', false, OptionId::Gimp},
-    {"output", 'o', true, OptionId::Output},     {"help", 'h', false, OptionId::Help},
-    {"version", 'V', false, OptionId::Version},
-};
-
-// By its whole name, or by a start that only one name has.
-const OptionSpec* LongOption(std::string_view name) {
-    const OptionSpec* found = nullptr;
-    for (const OptionSpec& option : kOptions) {
-        if (option.name == name) return &option;
-        if (!name.empty() && option.name.substr(0, name.size()) == name) {
-            if (found != nullptr) return nullptr;
-            found = &option;
-        }
-    }
-    return found;
-}
-
-const OptionSpec* ShortOption(char letter) {
-    for (const OptionSpec& option : kOptions) {
-        if (option.letter == letter) return &option;
-    }
-    return nullptr;
-}
-
-// Whether the argument is to be read as options: it starts with '-' and is
-// no lone "-", standard input's drawing. What the disk holds does not count,
-// as for every GNU program: a drawing so named is given after "--" or as
-// ./-name.
-bool LooksLikeOptions(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
-
-class ArgumentParser {
-public:
-    explicit ArgumentParser(const std::vector<std::string>& arguments) : arguments_(arguments) {}
-
-    Arguments Parse() {
-        bool optionsEnded = false;
-        while (next_ < arguments_.size() && parsed_.action == Arguments::Action::Convert) {
-            const std::string& argument = arguments_[next_++];
-            if (optionsEnded || !LooksLikeOptions(argument)) {
-                parsed_.paths.push_back(argument);
-            } else if (argument == "--") {
-                optionsEnded = true;
-            } else if (argument[1] == '-') {
-                ParseLong(argument);
-            } else {
-                ParseShort(argument);
-            }
-        }
-        if (parsed_.action == Arguments::Action::Convert && parsed_.gimp && parsed_.outputFolder) {
-            Refuse("options '--gimp' and '--output' exclude each other");
-        }
-        return parsed_;
-    }
-
-private:
-    void ParseLong(const std::string& argument) {
-        std::size_t equals = argument.find('=');
-        const OptionSpec* option = LongOption(std::string_view(argument).substr(2, equals - 2));
-        if (option == nullptr) return Refuse("unknown option '" + argument.substr(0, equals) + "'");
-        if (equals == std::string::npos) return Apply(*option, option->takesFolder ? NextArgument() : std::nullopt);
-        if (!option->takesFolder) return Refuse("option '--" + std::string(option->name) + "' takes no value");
-        Apply(*option, argument.substr(equals + 1));
-    }
-
-    // -Vh, -oDIR, -o DIR.
-    void ParseShort(const std::string& argument) {
-        for (std::size_t at = 1; at < argument.size() && parsed_.action == Arguments::Action::Convert; ++at) {
-            const OptionSpec* option = ShortOption(argument[at]);
-            if (option == nullptr) return Refuse("unknown option '-" + argument.substr(at, 1) + "'");
-            if (option->takesFolder) {
-                return Apply(*option, at + 1 < argument.size() ? argument.substr(at + 1) : NextArgument());
-            }
-            Apply(*option, std::nullopt);
-        }
-    }
-
-    std::optional<std::string> NextArgument() {
-        if (next_ == arguments_.size()) return std::nullopt;
-        return arguments_[next_++];
-    }
-
-    void Apply(const OptionSpec& option, const std::optional<std::string>& value) {
-        switch (option.id) {
-            case OptionId::Xml:
-                parsed_.reading = Reading::Xml;
-                break;
-            case OptionId::Radial:
-                parsed_.radial = true;
-                break;
-            case OptionId::Preview:
-                parsed_.preview = true;
-                break;
-            case OptionId::Gimp:
-                parsed_.gimp = true;
-                break;
-            case OptionId::Output:
-                if (!value || value->empty()) return Refuse("option '--output' needs a folder");
-                parsed_.outputFolder = *value;
-                break;
-            case OptionId::Help:
-                parsed_.action = Arguments::Action::Help;
-                break;
-            case OptionId::Version:
-                parsed_.action = Arguments::Action::Version;
-                break;
-        }
-    }
-
-    void Refuse(std::string message) {
-        parsed_.action = Arguments::Action::UsageError;
-        parsed_.usageError = std::move(message);
-    }
-
-    const std::vector<std::string>& arguments_;
-    std::size_t next_ = 0;
-    Arguments parsed_;
-};
-
 // Where the files of the argument mode go: the program's folder, or the
 // current one for a program started by its bare name or from the folder it
 // was installed into, which is no place for a user's files.
@@ -237,12 +68,14 @@ std::string ArgumentModePrefix(const char* programPath, const std::string& insta
 }
 
 // Where the files of a run go: one folder for all of them, or, with --gimp,
-// a folder for each drawing in GIMP's gradients folder, made where missing.
+// a folder for each drawing in GIMP's gradients folder, made where missing
+// once its first file is written.
 class Destinations {
 public:
-    explicit Destinations(std::string prefix) : prefix_(std::move(prefix)) {}
-    static Destinations InGimpProfile(std::string profile) {
-        Destinations destinations("");
+    // keepExisting: no file that was there before the run is replaced (-n).
+    Destinations(std::string prefix, bool keepExisting) : prefix_(std::move(prefix)), keepExisting_(keepExisting) {}
+    static Destinations InGimpProfile(std::string profile, bool keepExisting) {
+        Destinations destinations("", keepExisting);
         destinations.gimpProfile_ = std::move(profile);
         return destinations;
     }
@@ -250,22 +83,23 @@ public:
     // Folders are told apart as Windows tells them (NameKey): drawings whose
     // names differ in case only share the first one's folder, and keep their
     // files apart there, on both platforms.
+    // With --gimp: the gradients folder the run writes into.
+    std::optional<std::string> GradientsFolder() const {
+        if (!gimpProfile_) return std::nullopt;
+        return FolderPrefix(*gimpProfile_) + "gradients";
+    }
+
     Destination& For(const std::string& drawingPath) {
         const std::string folder = gimpProfile_ ? GimpFolderFor(*gimpProfile_, drawingPath) : std::string();
         const std::string prefix = gimpProfile_ ? FolderPrefix(folder) : prefix_;
         std::unique_ptr<Destination>& destination = byFolder_[NameKey(prefix)];
-        if (!destination) {
-            if (gimpProfile_) {
-                std::error_code error;  // a folder not made shows as each file not written
-                std::filesystem::create_directories(std::filesystem::u8path(folder), error);
-            }
-            destination = std::make_unique<Destination>(prefix);
-        }
+        if (!destination) destination = std::make_unique<Destination>(prefix, gimpProfile_.has_value(), keepExisting_);
         return *destination;
     }
 
 private:
     std::string prefix_;
+    bool keepExisting_;
     std::optional<std::string> gimpProfile_;
     std::map<std::string, std::unique_ptr<Destination>> byFolder_;
 };
@@ -323,7 +157,7 @@ void ExportGradient(ExportedDrawing& drawing, GradientBatch batch, WriterPool& w
 
 // What could not be read, as its numbered error.
 void ReportFailedDrawing(const ExportedDrawing& drawing, const RunSettings& settings) {
-    const std::string& path = drawing.named.path;
+    const std::string path = drawing.named.Shown();
     const std::string& detail = drawing.detail;
     if (drawing.named.emptyFolder) return ReportNoDrawings(path);
     switch (drawing.outcome) {
@@ -383,7 +217,7 @@ bool TellDrawing(ExportedDrawing& drawing, WriterPool& writers, const RunSetting
     for (; drawing.told < drawing.files.size(); ++drawing.told) {
         HandedFile& file = drawing.files[drawing.told];
         if (!file.id) {
-            ReportNoId(drawing.named.path);
+            ReportNoId(drawing.named.Shown());
             continue;
         }
         if (file.ticket) {
@@ -394,14 +228,14 @@ bool TellDrawing(ExportedDrawing& drawing, WriterPool& writers, const RunSetting
             writers.Release(*file.ticket);
         }
         if (file.error) {
-            ReportNotWritten(drawing.destination->prefix + file.name, drawing.named.path, file.error);
+            ReportNotWritten(drawing.destination->prefix + file.name, drawing.named.Shown(), file.error);
             drawing.failed = true;
         } else {
             ReportCreated(*file.id, file.name);
         }
     }
     if (drawing.outOfMemory) {
-        ReportOutOfMemory(drawing.named.path, !drawing.files.empty());
+        ReportOutOfMemory(drawing.named.Shown(), !drawing.files.empty());
         drawing.failed = true;
     }
     if (drawing.failed) WaitForKey();
@@ -424,6 +258,9 @@ bool ConvertDrawings(ReaderPool::Source source, Destinations& destinations, cons
         }
     };
     while (std::optional<ReaderPool::Item> item = readers.Next()) {
+        if (first) {
+            if (std::optional<std::string> gradients = destinations.GradientsFolder()) ReportGimpFolder(*gradients);
+        }
         ExportedDrawing& drawing = exported.emplace_back();
         drawing.afterAnother = !first;
         first = false;
@@ -431,7 +268,7 @@ bool ConvertDrawings(ReaderPool::Source source, Destinations& destinations, cons
         drawing.outcome = item->outcome;
         drawing.detail = std::move(item->detail);
         if (drawing.Read()) {
-            drawing.destination = &destinations.For(drawing.named.path);
+            drawing.destination = &destinations.For(drawing.named.Shown());
             for (std::size_t batch = 0; batch < item->batches; ++batch) {
                 ExportGradient(drawing, readers.NextBatch(), writers);
                 // Telling may end the drawing once all is handed on: it is
@@ -460,7 +297,7 @@ ReaderPool::Source OneDrawing(std::string path) {
 // A typed path is taken as it is on every platform: no shell expands it,
 // and a folder is converted like one given as an argument. Gives the exit
 // status.
-int RunInteractive(const RunSettings& settings, Destinations& destinations) {
+int RunInteractive(const RunSettings& settings, Destinations& destinations, DrawingList::Options options) {
     WriteBanner();
     WritePrompt();
     std::optional<std::string> path = ReadTypedPath();
@@ -470,10 +307,29 @@ int RunInteractive(const RunSettings& settings, Destinations& destinations) {
         WaitForKey();
         return 2;
     }
-    DrawingList typed({*path}, false);
+    options.expandWildcards = false;
+    DrawingList typed({*path}, options);
     bool converted = ConvertDrawings([&typed] { return typed.Next(); }, destinations, settings);
     WaitForKey();
     return converted ? 0 : 1;
+}
+
+// The GIMP profile the files go into: the version asked for, else the
+// newest; nothing, told, when there is none such.
+std::optional<std::string> ChosenGimpProfile(const std::optional<std::string>& version) {
+    const std::string profiles = GimpProfilesFolder();
+    const std::vector<std::string> versions = GimpProfileVersions(profiles);
+    if (versions.empty()) {
+        ReportNoGimpProfile(profiles.empty() ? GimpProfilesFolderAsWritten() : profiles);
+    } else if (!version) {
+        return FolderPrefix(profiles) + versions.back();
+    } else if (std::find(versions.begin(), versions.end(), *version) != versions.end()) {
+        return FolderPrefix(profiles) + *version;
+    } else {
+        ReportNoGimpVersion(profiles, *version, versions);
+    }
+    WaitForKey();
+    return std::nullopt;
 }
 
 // How many colours standard output shows, where it shows any: a terminal
@@ -519,38 +375,53 @@ int Run(int argc, char* argv[], const std::string& installFolder) {
     }
     std::optional<std::string> gimpProfile;
     if (arguments.gimp) {
-        const std::string profiles = GimpProfilesFolder();
-        gimpProfile = NewestGimpProfile(profiles);
-        if (!gimpProfile) {
-            ReportNoGimpProfile(profiles.empty() ? GimpProfilesFolderAsWritten() : profiles);
+        gimpProfile = ChosenGimpProfile(arguments.gimpVersion);
+        if (!gimpProfile) return 1;
+    }
+    std::ifstream listFile;
+    std::optional<NameList> listed;
+    if (arguments.filesFrom) {
+        const bool fromInput = *arguments.filesFrom == "-";
+        if (fromInput && std::find(arguments.paths.begin(), arguments.paths.end(), "-") != arguments.paths.end()) {
+            ReportUsageError("standard input cannot give both the list of drawings and a drawing");
             WaitForKey();
-            return 1;
+            return 2;
         }
+        if (!fromInput) listFile.open(std::filesystem::u8path(*arguments.filesFrom), std::ios::binary);
+        if (!fromInput && !listFile) {
+            ReportFailure(*arguments.filesFrom, "cannot open the list of drawings");
+            WaitForKey();
+            return 2;
+        }
+        listed.emplace(fromInput ? std::cin : listFile, arguments.nullSeparated);
     }
     RunSettings settings;
     settings.reading = arguments.reading;
     settings.kinds.radial = arguments.radial;
     if (arguments.preview) settings.preview = TerminalColours();
-    const bool interactive = arguments.paths.empty();
+    const bool interactive = arguments.paths.empty() && !listed;
     // The program's folder in the argument mode, the current one in the
     // interactive mode, unless --output or --gimp say otherwise.
     Destinations destinations =
-        gimpProfile ? Destinations::InGimpProfile(*gimpProfile)
-                    : Destinations(outputPrefix.value_or(
-                          interactive ? "" : ArgumentModePrefix(argc > 0 ? argv[0] : nullptr, installFolder)));
-    if (interactive) return RunInteractive(settings, destinations);
-    DrawingList drawings(arguments.paths);
+        gimpProfile
+            ? Destinations::InGimpProfile(*gimpProfile, arguments.noClobber)
+            : Destinations(outputPrefix.value_or(
+                               interactive ? "" : ArgumentModePrefix(argc > 0 ? argv[0] : nullptr, installFolder)),
+                           arguments.noClobber);
+    const DrawingList::Options options{WildcardsLeftToProgram(), arguments.recursive};
+    if (interactive) return RunInteractive(settings, destinations, options);
+    DrawingList drawings(
+        arguments.paths, options,
+        listed ? DrawingList::MoreNames([&listed] { return listed->Next(); }) : DrawingList::MoreNames());
     return ConvertDrawings([&drawings] { return drawings.Next(); }, destinations, settings) ? 0 : 1;
 }
 
 }  // namespace
 
 bool ExportGradient(const char* path, const std::string& prefix, const RunSettings& settings) {
-    Destinations destinations(prefix);
+    Destinations destinations(prefix, false);
     return ConvertDrawings(OneDrawing(path), destinations, settings);
 }
-
-Arguments ParseArguments(const std::vector<std::string>& arguments) { return ArgumentParser(arguments).Parse(); }
 
 int TintaroMain(int argc, char* argv[], const std::string& installFolder) {
     PrepareProcess();

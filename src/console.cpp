@@ -203,6 +203,10 @@ std::string ForStandardError(std::string_view text, bool terminal) { return Esca
 
 void WaitForKey() {
     FlushConsole();
+    if (!os::ConsoleClosesWithProgram()) return;
+    StartOnOwnLine();
+    Say("Nacisnij dowolny klawisz, aby zamknac (Press any key to close)\n");
+    FlushConsole();
     os::WaitForConsoleKey();
 }
 

@@ -62,8 +62,9 @@ std::string ForTerminal(std::string_view text);
 // or id holds; on a terminal the bidirectional controls too.
 std::string ForStandardError(std::string_view text, bool terminal);
 
-// Waits for one key press at the console without echoing it; standard input is
-// never read. Returns at once where there is no console to read a key from.
+// Waits for one key press at the console without echoing it, after a line
+// that says so; standard input is never read. Returns at once, saying
+// nothing, where the console does not go away with the program.
 void WaitForKey();
 
 // The path typed or dropped at the console: the first line of standard input

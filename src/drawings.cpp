@@ -40,27 +40,39 @@ DrawingRead ReadAsXml(InputFile& file, const GradientKinds& kinds) {
     return drawing;
 }
 
+// What of a drawing that cannot be read anew (standard input, a pipe) is
+// kept, so that the XML reading can read it again: drawings are far smaller.
+constexpr std::size_t kMostKept = 64 << 20;
+
 // A drawing the line reading finds no gradient in, read again as XML: a
 // drawing in another layout converts as --xml converts it; one that is no
 // well-formed XML keeps the line reading's error, with the XML fault.
-DrawingRead ReadAgainAsXml(const char* path, const GradientKinds& kinds, std::uint64_t byteLimit, bool blockFound) {
-    InputFile file;
-    if (!file.Open(path)) return Failed(Outcome::CannotOpen);
-    file.Limit(byteLimit);
+DrawingRead ReadAgainAsXml(InputFile& file, const char* path, const GradientKinds& kinds, std::uint64_t byteLimit,
+                           bool blockFound) {
+    const Outcome lineError = blockFound ? Outcome::NoGradientNotXml : Outcome::NoBlock;
+    if (file.Repeatable()) {
+        file.Close();
+        if (!file.Open(path)) return Failed(Outcome::CannotOpen);
+        file.Limit(byteLimit);
+    } else if (!file.ReadAgain()) {
+        if (std::optional<DrawingRead> failed = Checked(file, GradientsRead())) return std::move(*failed);
+        return Failed(lineError, "it is read once, and too large to be kept for the XML reading");
+    }
     DrawingRead drawing = ReadAsXml(file, kinds);
     if (drawing.outcome != Outcome::NotWellFormed) return drawing;
-    drawing.outcome = blockFound ? Outcome::NoGradientNotXml : Outcome::NoBlock;
+    drawing.outcome = lineError;
+    drawing.detail = "not well-formed XML at " + drawing.detail;
     return drawing;
 }
 
 DrawingRead ReadByLines(InputFile& file, const char* path, const GradientKinds& kinds, std::uint64_t byteLimit) {
+    if (!file.Repeatable()) file.KeepWhatIsRead(kMostKept);
     DrawingRead drawing;
     drawing.byLines = true;
     drawing.lines = ScanLineGradients(file, kinds);
     if (std::optional<DrawingRead> failed = Checked(file, GradientsRead())) return std::move(*failed);
     if (drawing.lines.Count() > 0) return drawing;
-    file.Close();
-    return ReadAgainAsXml(path, kinds, byteLimit, drawing.lines.blockFound);
+    return ReadAgainAsXml(file, path, kinds, byteLimit, drawing.lines.blockFound);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ struct DrawingRead {
     enum class Outcome {
         Gradients,         // the gradients below
         CannotOpen,        // ERROR nr. 1
-        NoBlock,           // ERROR nr. 2: no block, nor well-formed XML; detail: the XML fault
+        NoBlock,           // ERROR nr. 2: no block, nor well-formed XML; detail: why not XML
         NoGradient,        // ERROR nr. 3's text, and no failure: well-formed, with no gradient
         NoGradientNotXml,  // ERROR nr. 3: no gradient in the block, nor well-formed XML; detail: as NoBlock
         NotWellFormed,     // ERROR nr. 5; detail: where and what

@@ -94,7 +94,10 @@ WrittenFiles::Place WrittenFiles::Choose(const std::string& stem, const std::str
     // The stem is never last in a name: only its case is folded.
     const std::string stemKey = FoldedCase(stem);
     unsigned& first = firstFree_.try_emplace(stemKey, 1).first->second;
-    while (handed_.count(NameKey(SequenceName(stem, first))) != 0) ++first;
+    for (;; ++first) {
+        const std::string name = SequenceName(stem, first);
+        if (handed_.count(NameKey(name)) == 0 && !(keepExisting_ && TakeExisting(name, folder))) break;
+    }
     const std::size_t content = ContentKey(text);
     auto sameContent = byContent_.find(content);
     if (sameContent != byContent_.end()) {
@@ -116,6 +119,15 @@ WrittenFiles::Place WrittenFiles::Choose(const std::string& stem, const std::str
     return {SequenceName(stem, first), false, content};
 }
 
+bool WrittenFiles::TakeExisting(const std::string& name, const OutputFolder& folder) {
+    const OutputFolder::Existing existing = folder.Look(name);
+    if (!existing.found) return false;
+    std::string key = NameKey(name);
+    handed_[key] = {name, existing.text.has_value(), std::nullopt};
+    if (existing.text) byContent_[ContentKey(*existing.text)].push_back(std::move(key));
+    return true;
+}
+
 void WrittenFiles::Remember(const Place& place, WriterPool::Ticket ticket) {
     std::string key = NameKey(place.name);
     handed_[key] = {place.name, false, ticket};
@@ -128,13 +140,21 @@ void WrittenFiles::Settle(const std::string& name, bool written) {
     handed.written = written;
 }
 
-Destination::Destination(const std::string& folderPrefix) : prefix(folderPrefix), folder(folderPrefix) {}
+Destination::Destination(const std::string& folderPrefix, bool makeFolderFirst, bool keepExisting)
+    : prefix(folderPrefix), makeFolder(makeFolderFirst), files(keepExisting) {}
 
 Destination::Handed Destination::Write(const std::string& stem, std::string text, WriterPool& pool) {
-    folder.RemoveStaleTemporaries();
-    WrittenFiles::Place place = files.Choose(stem, text, folder, pool);
+    if (!folder) {
+        if (makeFolder) {
+            std::error_code error;  // a folder not made shows as each file not written
+            std::filesystem::create_directories(std::filesystem::u8path(prefix), error);
+        }
+        folder.emplace(prefix);
+        folder->RemoveStaleTemporaries();
+    }
+    WrittenFiles::Place place = files.Choose(stem, text, *folder, pool);
     if (place.alreadyWritten) return {place.name, std::nullopt};
-    WriterPool::Ticket ticket = pool.Write(folder, place.name, std::move(text));
+    WriterPool::Ticket ticket = pool.Write(*folder, place.name, std::move(text));
     files.Remember(place, ticket);
     return {place.name, ticket};
 }
@@ -157,22 +177,26 @@ std::optional<std::vector<unsigned long>> VersionOf(const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> NewestGimpProfile(const std::string& profilesFolder) {
-    std::optional<std::vector<unsigned long>> newest;
-    std::string newestName;
+std::vector<std::string> GimpProfileVersions(const std::string& profilesFolder) {
+    std::vector<std::pair<std::vector<unsigned long>, std::string>> found;
     std::error_code error;
     for (std::filesystem::directory_iterator it(std::filesystem::u8path(profilesFolder), error), end;
          !error && it != end; it.increment(error)) {
         std::error_code ignored;
         std::string name = it->path().filename().u8string();
         std::optional<std::vector<unsigned long>> version = VersionOf(name);
-        if (version && it->is_directory(ignored) && (!newest || *version > *newest)) {
-            newest = version;
-            newestName = name;
-        }
+        if (version && it->is_directory(ignored)) found.emplace_back(std::move(*version), std::move(name));
     }
-    if (!newest) return std::nullopt;
-    return FolderPrefix(profilesFolder) + newestName;
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> versions;
+    for (auto& [numbers, name] : found) versions.push_back(std::move(name));
+    return versions;
+}
+
+std::optional<std::string> NewestGimpProfile(const std::string& profilesFolder) {
+    std::vector<std::string> versions = GimpProfileVersions(profilesFolder);
+    if (versions.empty()) return std::nullopt;
+    return FolderPrefix(profilesFolder) + versions.back();
 }
 
 std::string GimpFolderFor(const std::string& profile, const std::string& drawingPath) {

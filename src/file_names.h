@@ -24,9 +24,13 @@ std::string PlainFileName(std::string_view id);
 // as Windows compares them (NameKey: Unicode case folded), so that both
 // platforms make the same files and no two files in flight are one file on
 // Windows. A name once handed on stays the run's, written or not, so that no
-// choice depends on when a write ends.
+// choice depends on when a write ends. With keepExisting, a file that was
+// there before the run is the run's too, as it is: never replaced, and the
+// file of a gradient of the same bytes.
 class WrittenFiles {
 public:
+    explicit WrittenFiles(bool keepExisting = false) : keepExisting_(keepExisting) {}
+
     // Where a file of that text goes, and whether the run has it there
     // already, so that it stays as it is.
     struct Place {
@@ -36,8 +40,10 @@ public:
     };
 
     // Among STEM.ggr, STEM-2.ggr, STEM-3.ggr, ...: the first that the run
-    // wrote with the same bytes or has not handed on at all. A file of the
-    // same bytes still being written is waited for, alone.
+    // wrote with the same bytes or has not handed on at all (with
+    // keepExisting: that held the same bytes before the run, or neither
+    // holds nor held anything). A file of the same bytes still being written
+    // is waited for, alone.
     Place Choose(const std::string& stem, const std::string& text, const OutputFolder& folder, WriterPool& pool);
     // The place chosen, handed on to be written as the ticket.
     void Remember(const Place& place, WriterPool::Ticket ticket);
@@ -50,6 +56,11 @@ private:
         bool written = false;
         std::optional<WriterPool::Ticket> pending;  // while its outcome is not known
     };
+    // Takes a file that was there before the run as the run's: true where
+    // there was one.
+    bool TakeExisting(const std::string& name, const OutputFolder& folder);
+
+    bool keepExisting_;
     // By the name's NameKey.
     std::unordered_map<std::string, Handed> handed_;
     // The names by their texts' hash and size: the text is not held, and the
@@ -62,14 +73,17 @@ private:
 };
 
 // Where the files of a run go: the folder, as a prefix for the messages and
-// held open for all of them, and what the run has handed on there.
+// held open for all of them from the first file on, and what the run has
+// handed on there. With makeFolder, the folder is made (where missing) at
+// the first file, so that a drawing that gives none leaves no folder.
 struct Destination {
-    explicit Destination(const std::string& folderPrefix);
+    explicit Destination(const std::string& folderPrefix, bool makeFolder = false, bool keepExisting = false);
     Destination(const Destination&) = delete;
     Destination& operator=(const Destination&) = delete;
 
     std::string prefix;
-    OutputFolder folder;
+    bool makeFolder;
+    std::optional<OutputFolder> folder;
     WrittenFiles files;
 
     // Hands the text on to be written as the file WrittenFiles chooses for
@@ -81,9 +95,10 @@ struct Destination {
     Handed Write(const std::string& stem, std::string text, WriterPool& pool);
 };
 
-// The newest of GIMP's profiles in the folder that holds them: the folder
-// named as the highest version (2.10 is above 2.8), or nothing when it holds
-// none.
+// The versions of GIMP's profiles in the folder that holds them, lowest
+// first (2.8 before 2.10): the folders named as versions.
+std::vector<std::string> GimpProfileVersions(const std::string& profilesFolder);
+// The newest of them, as its folder, or nothing when it holds none.
 std::optional<std::string> NewestGimpProfile(const std::string& profilesFolder);
 
 // The folder in a profile's gradients folder for a drawing's files: named

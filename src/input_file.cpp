@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <system_error>
 
 #include "platform.h"
@@ -34,14 +35,35 @@ InputFile::~InputFile() { Close(); }
 
 bool InputFile::Open(const char* path) {
     Close();
-    fd_ = os::OpenForReading(path);
+    const bool standardInput = std::string_view(path) == "-";
+    fd_ = standardInput ? os::OpenStandardInput() : os::OpenForReading(path);
+    repeatable_ = fd_ >= 0 && !standardInput && os::IsPlainFile(fd_);
     return fd_ >= 0;
+}
+
+void InputFile::KeepWhatIsRead(std::size_t most) {
+    keeping_ = true;
+    keepMost_ = most;
+}
+
+bool InputFile::ReadAgain() {
+    if (!keeping_) return false;
+    std::unique_ptr<char[]> scratch(new char[kReadSize]);
+    while (ReadBytes(scratch.get(), kReadSize) > 0) {}
+    if (overflowed_ || cut_ || !damage_.empty() || !readError_.empty()) return false;
+    keeping_ = false;
+    keptAt_ = 0;
+    return true;
 }
 
 void InputFile::Close() {
     if (fd_ >= 0) os::CloseFile(fd_);
     fd_ = -1;
+    repeatable_ = false;
     readAny_ = false;
+    std::string().swap(kept_);
+    keeping_ = overflowed_ = false;
+    keptAt_.reset();
     inflater_.reset();
     damage_.clear();
     readError_.clear();
@@ -51,6 +73,12 @@ void InputFile::Close() {
 }
 
 std::size_t InputFile::ReadBytes(char* data, std::size_t size) {
+    if (keptAt_) {
+        const std::size_t given = std::min(size, kept_.size() - *keptAt_);
+        std::memcpy(data, kept_.data() + *keptAt_, given);
+        *keptAt_ += given;
+        return given;
+    }
     if (fd_ < 0 || !damage_.empty() || !readError_.empty() || cut_) return 0;
     if (given_ >= limit_) {
         cut_ = true;
@@ -59,6 +87,14 @@ std::size_t InputFile::ReadBytes(char* data, std::size_t size) {
     size = static_cast<std::size_t>(std::min<std::uint64_t>(size, limit_ - given_));
     const std::size_t done = inflater_ ? Inflate(data, size) : ReadPlain(data, size);
     given_ += done;
+    if (keeping_ && !overflowed_) {
+        overflowed_ = kept_.size() + done > keepMost_;
+        if (overflowed_) {
+            std::string().swap(kept_);
+        } else {
+            kept_.append(data, done);
+        }
+    }
     return done;
 }
 

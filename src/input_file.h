@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // A file read as it is, or, when its first bytes are those of a gzip stream
@@ -20,8 +21,20 @@ public:
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
-    // False when the path cannot be opened and read as a file (a directory included).
+    // False when the path cannot be opened and read as a file (a directory
+    // included). "-" is standard input.
     bool Open(const char* path);
+    // Whether the file can be opened again by its path and read anew: a file
+    // on a disk, not standard input, a pipe or a device.
+    bool Repeatable() const { return repeatable_; }
+    // From now on, what the reads give is kept too, up to most bytes, so
+    // that a file that cannot be read anew can be read again from the start
+    // (ReadAgain).
+    void KeepWhatIsRead(std::size_t most);
+    // Reads on to the end (kept), then gives what was kept from its start:
+    // false, with nothing given, where the file could not be kept whole (too
+    // large, damaged, a read error, or nothing was kept).
+    bool ReadAgain();
     // The next bytes, straight into data: how many, size of them unless the
     // file ends, fails, holds a damaged compressed stream or reaches the
     // limit before; as many reads as it takes, as a pipe gives no more than
@@ -53,7 +66,13 @@ private:
     std::size_t Inflate(char* data, std::size_t size);
 
     int fd_ = -1;
+    bool repeatable_ = false;
     bool readAny_ = false;
+    // What the reads gave, where kept; and where reading it again stands.
+    std::string kept_;
+    std::size_t keepMost_ = 0;
+    bool keeping_ = false, overflowed_ = false;
+    std::optional<std::size_t> keptAt_;
     std::unique_ptr<Inflater> inflater_;
     std::string damage_;
     std::string readError_;

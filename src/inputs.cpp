@@ -107,24 +107,77 @@ std::vector<std::string> ArgumentsMatching(const std::string& argument) {
     return matches;
 }
 
-DrawingList::DrawingList(std::vector<std::string> arguments, bool expandWildcards)
-    : arguments_(std::move(arguments)), expandWildcards_(expandWildcards) {}
+std::optional<std::string> NameList::Next() {
+    std::string name;
+    while (std::getline(names_, name, separator_)) {
+        if (separator_ == '\n' && !name.empty() && name.back() == '\r') name.pop_back();
+        if (!name.empty()) return name;
+    }
+    return std::nullopt;
+}
+
+DrawingList::DrawingList(std::vector<std::string> arguments, Options options, MoreNames more)
+    : arguments_(std::move(arguments)), options_(options), more_(std::move(more)) {}
+
+// The next name given, expanded where asked; false when none is left.
+bool DrawingList::TakeName() {
+    if (nextArgument_ < arguments_.size()) {
+        const std::string& argument = arguments_[nextArgument_++];
+        std::vector<std::string> matches =
+            options_.expandWildcards ? ArgumentsMatching(argument) : std::vector<std::string>{argument};
+        for (std::string& match : matches) pending_.push_back({Pending::Kind::Name, std::move(match)});
+        return true;
+    }
+    std::optional<std::string> name = more_ ? more_() : std::nullopt;
+    if (!name) return false;
+    pending_.push_back({Pending::Kind::Name, std::move(*name)});
+    return true;
+}
+
+// The folder's drawings, in byte order, then, where recursive, its
+// subfolders: not hidden ones, and no link to a folder, so that no loop can
+// arise; each goes ahead of what was pending.
+void DrawingList::List(const std::string& folder) {
+    const std::string prefix = FolderPrefix(folder);
+    const auto isDrawing = [](const fs::directory_entry& entry, const std::string& name) {
+        std::error_code ignored;
+        return IsDrawingName(name) && entry.is_regular_file(ignored);
+    };
+    const auto isSubfolder = [](const fs::directory_entry& entry, const std::string& name) {
+        std::error_code ignored;
+        return name[0] != '.' && !entry.is_symlink(ignored) && entry.is_directory(ignored);
+    };
+    std::vector<Pending> found;
+    for (std::string& name : NamesIn(folder, isDrawing)) found.push_back({Pending::Kind::Drawing, prefix + name});
+    if (options_.recursive) {
+        for (std::string& name : NamesIn(folder, isSubfolder)) found.push_back({Pending::Kind::Folder, prefix + name});
+    }
+    pending_.insert(pending_.begin(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+}
 
 std::optional<NamedDrawing> DrawingList::Next() {
-    while (drawings_.empty()) {
-        if (matched_.empty()) {
-            if (nextArgument_ == arguments_.size()) return std::nullopt;
-            const std::string& argument = arguments_[nextArgument_++];
-            std::vector<std::string> matches =
-                expandWildcards_ ? ArgumentsMatching(argument) : std::vector<std::string>{argument};
-            matched_.assign(std::make_move_iterator(matches.begin()), std::make_move_iterator(matches.end()));
+    for (;;) {
+        if (pending_.empty() && !TakeName()) return std::nullopt;
+        Pending next = std::move(pending_.front());
+        pending_.pop_front();
+        switch (next.kind) {
+            case Pending::Kind::Name: {
+                std::error_code error;
+                if (!fs::is_directory(fs::u8path(next.path), error)) return NamedDrawing{std::move(next.path), false};
+                drawingsOfFolder_ = 0;
+                pending_.push_front({Pending::Kind::FolderEnd, next.path});
+                List(next.path);
+                break;
+            }
+            case Pending::Kind::Folder:
+                List(next.path);
+                break;
+            case Pending::Kind::Drawing:
+                ++drawingsOfFolder_;
+                return NamedDrawing{std::move(next.path), false};
+            case Pending::Kind::FolderEnd:
+                if (drawingsOfFolder_ == 0) return NamedDrawing{std::move(next.path), true};
+                break;
         }
-        NamedDrawings named = DrawingsNamedBy(matched_.front());
-        if (named.emptyFolder) drawings_.push_back({matched_.front(), true});
-        for (std::string& path : named.paths) drawings_.push_back({std::move(path), false});
-        matched_.pop_front();
     }
-    NamedDrawing next = std::move(drawings_.front());
-    drawings_.pop_front();
-    return next;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,11 +13,14 @@
 
 #include "platform.h"
 
-// One drawing of a run, as its arguments name it: a path, or a folder that
-// holds no drawing (then path is the folder).
+// One drawing of a run, as its arguments name it: a path ("-": standard
+// input), or a folder that holds no drawing (then path is the folder).
 struct NamedDrawing {
     std::string path;
     bool emptyFolder = false;
+
+    // What messages and --gimp's folders call it: standard input is "stdin".
+    std::string Shown() const { return path == "-" ? "stdin" : path; }
 };
 
 struct NamedDrawings {
@@ -36,20 +41,50 @@ NamedDrawings DrawingsNamedBy(const std::string& argument);
 // gives them; else, or when nothing matches, the argument itself.
 std::vector<std::string> ArgumentsMatching(const std::string& argument);
 
-// The drawings the arguments name, one at a time, in order: each argument
-// (what it matches, with expandWildcards) as a file or as a folder's
-// drawings.
+// Names one after another from a stream, as find prints them: each ended by
+// a line feed (a CR before it dropped) or, where asked, by a NUL; empty ones
+// name nothing. Read as they are asked for, so that a list of any length
+// takes no memory.
+class NameList {
+public:
+    NameList(std::istream& names, bool nullSeparated) : names_(names), separator_(nullSeparated ? '\0' : '\n') {}
+    std::optional<std::string> Next();
+
+private:
+    std::istream& names_;
+    char separator_;
+};
+
+// The drawings the arguments name, then those the names from more name, one
+// at a time, in order: each as a file, or as a folder's drawings (with
+// recursive, then its subfolders' in turn); an argument first as what it
+// matches, where asked (the names from more are taken as they are).
 class DrawingList {
 public:
-    explicit DrawingList(std::vector<std::string> arguments, bool expandWildcards = WildcardsLeftToProgram());
+    struct Options {
+        bool expandWildcards = WildcardsLeftToProgram();
+        bool recursive = false;
+    };
+    using MoreNames = std::function<std::optional<std::string>()>;
+    DrawingList(std::vector<std::string> arguments, Options options, MoreNames more = {});
     std::optional<NamedDrawing> Next();
 
 private:
+    // What is still to be gone through, the next first: a name as given, a
+    // folder to list, a drawing found in one, or the end of a folder given.
+    struct Pending {
+        enum class Kind { Name, Folder, Drawing, FolderEnd } kind;
+        std::string path;
+    };
+    bool TakeName();
+    void List(const std::string& folder);
+
     std::vector<std::string> arguments_;
-    bool expandWildcards_;
+    Options options_;
+    MoreNames more_;
     std::size_t nextArgument_ = 0;
-    std::deque<std::string> matched_;    // by the argument being expanded
-    std::deque<NamedDrawing> drawings_;  // of the name being expanded
+    std::deque<Pending> pending_;
+    std::size_t drawingsOfFolder_ = 0;  // in the folder given that is being gone through
 };
 
 // Whether the name matches the pattern: '*' any run of characters, '?' one

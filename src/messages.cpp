@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console.h"
+#include "platform.h"
 
 namespace {
 
@@ -42,15 +43,15 @@ void ReportCannotOpen(std::string_view path) {
     ReportFailure(path, "cannot open the file");
 }
 
-void ReportNoBlock(std::string_view path, std::string_view fault) {
+void ReportNoBlock(std::string_view path, std::string_view notXml) {
     Say("ERROR nr. 2: Cos nie tak z plikiem");
-    ReportFailure(path, "no definitions block in the editor's layout; not well-formed XML at " + std::string(fault));
+    ReportFailure(path, "no definitions block in the editor's layout; " + std::string(notXml));
 }
 
-void ReportNoGradientNotXml(std::string_view path, std::string_view fault, bool radialToo) {
+void ReportNoGradientNotXml(std::string_view path, std::string_view notXml, bool radialToo) {
     ReportNoGradient();
     ReportFailure(path, std::string(radialToo ? "no linear or radial gradient" : "no linear gradient") +
-                            " with stops; not well-formed XML at " + std::string(fault));
+                            " with stops; " + std::string(notXml));
 }
 
 void ReportNoGradient() { Say("ERROR nr. 3: Nie odnaleziono deklaracji gradientow"); }
@@ -89,4 +90,18 @@ void ReportNoDrawings(std::string_view folder) {
 void ReportNoGimpProfile(std::string_view profilesFolder) {
     ConsoleText("ERROR nr. 10: Nie znaleziono profilu GIMP (No GIMP profile found): ", profilesFolder);
     ReportFailure(profilesFolder, "no GIMP profile in the folder (GIMP makes one when it first starts)");
+}
+
+void ReportNoGimpVersion(std::string_view profilesFolder, std::string_view version,
+                         const std::vector<std::string>& versions) {
+    std::string folder = FolderPrefix(std::string(profilesFolder)) + std::string(version);
+    ConsoleText("ERROR nr. 10: Nie znaleziono profilu GIMP (No GIMP profile found): ", folder);
+    std::string found;
+    for (const std::string& each : versions) found += (found.empty() ? "" : ", ") + each;
+    ReportFailure(profilesFolder, "no GIMP " + std::string(version) + " profile in the folder (it has " + found + ")");
+}
+
+void ReportGimpFolder(std::string_view gradientsFolder) {
+    ConsoleText("Folder gradientow GIMP-a (GIMP's gradients folder): ", gradientsFolder);
+    LineEnd();
 }

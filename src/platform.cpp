@@ -41,3 +41,14 @@ bool os::ReadsExactly(int fd, std::string_view text) {
     }
     return n >= 0 && size == text.size() && held.compare(0, size, text) == 0;
 }
+
+std::optional<std::string> os::ReadAll(int fd) {
+    std::string all;
+    char block[64 * 1024];
+    for (;;) {
+        long n = ReadSome(fd, block, sizeof block);
+        if (n < 0) return std::nullopt;
+        if (n == 0) return all;
+        all.append(block, static_cast<std::size_t>(n));
+    }
+}

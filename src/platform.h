@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -25,6 +26,9 @@ void PrepareProcess();
 
 // The console devices, for the console layer.
 namespace os {
+// Whether the console or terminal goes away with the program, so that a
+// message is lost unless the program waits for a key first.
+bool ConsoleClosesWithProgram();
 // The key wait itself: one key read from the console or terminal, not echoed.
 void WaitForConsoleKey();
 // Whether standard output is a terminal, a pipe or a socket.
@@ -107,6 +111,11 @@ namespace os {
 // the file at path, or -1: never a folder, and on POSIX a FIFO without a
 // writer does not hang the open. Binary on Windows: the bytes as they are.
 int OpenForReading(const char* path);
+// A descriptor of its own for standard input, binary on Windows, or -1.
+int OpenStandardInput();
+// Whether the descriptor reads a file on a disk, which can be opened and
+// read again by its path, rather than a pipe, a terminal or a device.
+bool IsPlainFile(int fd);
 // Like read(2): bytes read, 0 at the end, negative on an error (errno says
 // which).
 long ReadSome(int fd, char* data, std::size_t size);
@@ -135,6 +144,14 @@ public:
     std::error_code Write(const std::string& name, const std::string& text) const;
     // Whether the file of that name holds exactly the text, as Write writes it.
     bool Holds(const std::string& name, const std::string& text) const;
+    // What stands under the name: nothing, or something; and, for a regular
+    // file that can be read, its text as Write was given it (the platform's
+    // line ends taken back).
+    struct Existing {
+        bool found = false;
+        std::optional<std::string> text;
+    };
+    Existing Look(const std::string& name) const;
     // Removes, the first time it is called on this object, the hidden
     // temporaries that runs before left in the folder (kill -9, a crash):
     // regular files with one link, named as the program names them, a day

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #ifndef _WIN32
@@ -21,6 +22,8 @@ extern const char kSeparator;
 // what is left to read from fd is exactly the text.
 bool WriteAll(int fd, const std::string& text);
 bool ReadsExactly(int fd, std::string_view text);
+// All that is left to read from fd; nothing where a read fails.
+std::optional<std::string> ReadAll(int fd);
 
 // The program's hidden temporaries start so. One untouched for this long
 // was left by a run that could not remove it (kill -9, a crash, a power cut):

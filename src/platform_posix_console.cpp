@@ -264,10 +264,14 @@ void PrepareProcess() {
 // terminal's session (a terminal opened for it, as xterm -e or a file
 // manager's "run in terminal") and writes to that terminal. A terminal the
 // command was typed in stays open, and a file or a pipe keeps the message.
-void os::WaitForConsoleKey() {
+bool os::ConsoleClosesWithProgram() {
     // Standard output is the controlling terminal of the session this
     // program leads (tcgetpgrp answers only for the controlling terminal).
-    if (getsid(0) != getpid() || tcgetpgrp(STDOUT_FILENO) != getpgrp()) return;
+    return getsid(0) == getpid() && tcgetpgrp(STDOUT_FILENO) == getpgrp();
+}
+
+void os::WaitForConsoleKey() {
+    if (!ConsoleClosesWithProgram()) return;
     int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return;
     termios saved{};

@@ -318,6 +318,13 @@ int os::OpenForReading(const char* path) {
     return fd;
 }
 
+int os::OpenStandardInput() { return fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0); }
+
+bool os::IsPlainFile(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 long os::ReadSome(int fd, char* data, std::size_t size) {
     ssize_t n;
     do {
@@ -379,6 +386,20 @@ void OutputFolder::RemoveStaleTemporaries() const {
     if (place_->folder.fd < 0 || place_->staleLookedAt) return;
     place_->staleLookedAt = true;
     ::RemoveStaleTemporaries(place_->folder.fd);
+}
+
+OutputFolder::Existing OutputFolder::Look(const std::string& name) const {
+    Existing existing;
+    struct stat info {};
+    const int folder = place_->folder.fd;
+    if (folder < 0 || fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return existing;
+    existing.found = true;
+    if (!S_ISREG(info.st_mode)) return existing;
+    int fd = openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return existing;
+    existing.text = os::ReadAll(fd);
+    close(fd);
+    return existing;
 }
 
 bool OutputFolder::Holds(const std::string& name, const std::string& text) const {

@@ -171,9 +171,13 @@ void PrepareProcess() {
 // come as two codes: both belong to one key press. Ctrl-C reaches _getch as a
 // key (Ctrl-Break does not): it ends the program as Ctrl-C ends any console
 // program.
-void os::WaitForConsoleKey() {
+bool os::ConsoleClosesWithProgram() {
     DWORD processes[2];
-    if (!StandardOutputIsTerminal() || GetConsoleProcessList(processes, 2) != 1) return;
+    return StandardOutputIsTerminal() && GetConsoleProcessList(processes, 2) == 1;
+}
+
+void os::WaitForConsoleKey() {
+    if (!ConsoleClosesWithProgram()) return;
     int key = _getch();
     constexpr int kControlC = 3;
     constexpr UINT kControlCExit = 0xC000013A;  // STATUS_CONTROL_C_EXIT

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -173,6 +174,11 @@ void os::LetOtherThreadsRun() { Sleep(0); }
 // file, and the line reader drops the CR of a CR LF itself).
 int os::OpenForReading(const char* path) { return _wopen(os::WidePath(path).c_str(), _O_RDONLY | _O_BINARY); }
 
+// Standard input is binary from the start (PrepareProcess).
+int os::OpenStandardInput() { return _dup(_fileno(stdin)); }
+
+bool os::IsPlainFile(int fd) { return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_DISK; }
+
 long os::ReadSome(int fd, char* data, std::size_t size) { return _read(fd, data, static_cast<unsigned>(size)); }
 
 long os::WriteSome(int fd, const char* data, std::size_t size) { return _write(fd, data, static_cast<unsigned>(size)); }
@@ -232,6 +238,34 @@ void OutputFolder::RemoveStaleTemporaries() const {
     if (place_->staleLookedAt) return;
     place_->staleLookedAt = true;
     ::RemoveStaleTemporaries(os::WidePath(place_->folder), place_->temporaries);
+}
+
+// The text with each CR LF made a line feed again, as Write was given it.
+std::string WithoutPlatformLineEnds(std::string text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n') plain += text[at];
+    }
+    return plain;
+}
+
+OutputFolder::Existing OutputFolder::Look(const std::string& name) const {
+    Existing existing;
+    const std::wstring path = os::WidePath(place_->folder + name);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        existing.found = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+        return existing;
+    }
+    existing.found = true;
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return existing;
+    int fd = _wopen(path.c_str(), _O_RDONLY | _O_BINARY);
+    if (fd < 0) return existing;
+    if (std::optional<std::string> text = os::ReadAll(fd)) existing.text = WithoutPlatformLineEnds(std::move(*text));
+    _close(fd);
+    return existing;
 }
 
 bool OutputFolder::Holds(const std::string& name, const std::string& text) const {

@@ -30,7 +30,7 @@ class KeyWaitTest(SandboxCase):
             ("argument mode, missing file", None, [missing], STDIN_DATA, [ERROR_1], ERROR_1, True),
             ("--help: no wait", None, ["--help"], STDIN_DATA, [], None, True),
             ("argument mode, two missing files", None, [missing, missing], STDIN_DATA,
-             [ERROR_1, ERROR_1 + ERROR_1], ERROR_1 + ERROR_1, True),
+             [ERROR_1, ERROR_1 + b"\n" + ERROR_1], ERROR_1 + b"\n" + ERROR_1, True),
             ("argument mode, two write failures: one wait after them", os.path.join(no_folder, "tintaro"),
              [gradients], STDIN_DATA, [failures], failures, True),
             ("interactive mode, missing file: two waits", None, [], os.fsencode(missing) + b"\n",

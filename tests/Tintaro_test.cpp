@@ -87,20 +87,23 @@ TEST(ExportRun, NumberedErrorsWriteNothing) {
     struct Case {
         std::string path;
         std::string message;
-        std::string why = {};
+        std::string why = {};  // on standard error; none: a well-formed drawing without gradients, no failure
     };
-    const std::string kOneLine = "<svg><defs><linearGradient id=\"a\"><stop/></linearGradient></defs></svg>";
+    const std::string kNoBlock = "no definitions block in the editor's layout; not well-formed XML at ";
+    const std::string kCutShort = "<svg><defs><linearGradient id=\"a\"><stop/></linearGradient></defs>";
     const Case cases[] = {
         {(folder.Path() / "missing.svg").string(), kError1, "cannot open the file"},
         {folder.Path().string(), kError1, "cannot open the file"},
         {"", kError1, "cannot open the file"},
-        {folder.Write("empty.svg", ""), kError2, "no definitions block in the editor's layout"},
-        {folder.Write("nodefs.svg", "<svg\n<rect/>\n"), kError2, "no definitions block in the editor's layout"},
-        // What --xml would read is told where there is any.
-        {folder.Write("oneline.svg", kOneLine), kError2,
-         "no definitions block in the editor's layout; --xml reads 1 gradient from it"},
-        {folder.Write("radial.svg", "<defs\n>\n<radialGradient\n>\n<stop\n/>\n</radialGradient>\n</defs>\n"), kError3,
-         "no linear gradient with stops"},
+        // Where the line reading finds nothing and the XML reading cannot
+        // read the drawing either, its fault is told.
+        {folder.Write("empty.svg", ""), kError2, kNoBlock + "line 1, column 1: no element found"},
+        {folder.Write("nodefs.svg", "<svg\n<rect/>\n"), kError2,
+         kNoBlock + "line 2, column 1: not well-formed (invalid token)"},
+        {folder.Write("cut.svg", kCutShort), kError2, kNoBlock + "line 1, column 66: no element found"},
+        {folder.Write("unclosed.svg", "<defs\n>\n<g\n/>\n</defs>\n<g\n>\n"), kError3,
+         "no linear gradient with stops; not well-formed XML at line 6, column 1: junk after document element"},
+        {folder.Write("radial.svg", "<defs\n>\n<radialGradient\n>\n<stop\n/>\n</radialGradient>\n</defs>\n"), kError3},
         {folder.Write("childless.svg", "<defs\n>\n<linearGradient\nid=\"a\"/>\n</defs>\n"), kError3},
         {folder.Write("deep.svg",
                       [] {
@@ -108,17 +111,15 @@ TEST(ExportRun, NumberedErrorsWriteNothing) {
                           for (int i = 0; i < 1000000; ++i) deep += "<g\n>\n";
                           return deep + "</defs>\n";
                       }()),
-         kError3},
+         kError3, "no linear gradient with stops; not well-formed XML at line 2000003, column 3: mismatched tag"},
     };
     std::string prefix = (folder.Path() / "out" / "").string();
     fs::create_directory(folder.Path() / "out");
     for (const Case& c : cases) {
         RunResult run = Export(c.path, prefix);
         EXPECT_EQ(run.console, c.message) << c.path;
-        EXPECT_FALSE(run.converted) << c.path;
-        if (!c.why.empty()) {
-            EXPECT_EQ(run.errors, "tintaro: " + c.path + ": " + c.why + "\n");
-        }
+        EXPECT_EQ(run.converted, c.why.empty()) << c.path;
+        EXPECT_EQ(run.errors, c.why.empty() ? "" : "tintaro: " + c.path + ": " + c.why + "\n") << c.path;
     }
     EXPECT_TRUE(fs::is_empty(folder.Path() / "out"));
 }
@@ -189,7 +190,8 @@ TEST(Main, ArgumentModeRunsEachPathWithTheProgramFolder) {
     fs::create_directory(folder.Path() / "bin");
     std::string program = (folder.Path() / "bin" / "tintaro").string();
     MainResult run = RunMain({program, svg, (folder.Path() / "missing.svg").string(), svg});
-    EXPECT_EQ(run.console, kTwoGradientsListing + kCreated + "fade" + kCreated + "band" + kError1 +
+    // Each drawing's output starts a line of its own.
+    EXPECT_EQ(run.console, kTwoGradientsListing + kCreated + "fade" + kCreated + "band\n" + kError1 + "\n" +
                                kTwoGradientsListing + kCreated + "fade" + kCreated + "band\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(fs::exists(folder.Path() / "bin" / "fade.ggr"));
@@ -209,13 +211,13 @@ const std::string kBannerAndPrompt =
     "EN: Enter, if grace location and file name for svg, whose program will export the gradients in to the files "
     "stored in the program folder (do not use spaces)";
 
-TEST(Main, InteractiveModeReadsOneWordAndWritesIntoTheCurrentFolder) {
+TEST(Main, InteractiveModeReadsOneLineAndWritesIntoTheCurrentFolder) {
     ScratchFolder folder;
     std::string svg = folder.Write("drawing.svg", kTwoGradients);
     fs::create_directory(folder.Path() / "work");
     fs::path before = fs::current_path();
     fs::current_path(folder.Path() / "work");
-    MainResult run = RunMain({(folder.Path() / "bin" / "tintaro").string()}, " \t\n\n" + svg + " ignored words\n");
+    MainResult run = RunMain({(folder.Path() / "bin" / "tintaro").string()}, " \t\n\n" + svg + " \nignored line\n");
     fs::current_path(before);
     EXPECT_EQ(run.console, kBannerAndPrompt + kTwoGradientsListing + kCreated + "fade" + kCreated + "band\n");
     EXPECT_EQ(run.status, 0);
@@ -223,18 +225,23 @@ TEST(Main, InteractiveModeReadsOneWordAndWritesIntoTheCurrentFolder) {
 }
 
 TEST(Main, InteractiveModeWithABadPath) {
-    for (const std::string input : {"no-such-file.svg\n", "", "   \n"}) {
-        MainResult run = RunMain({"tintaro"}, input);
-        EXPECT_EQ(run.console, kBannerAndPrompt + kError1 + "\n") << input;
-        EXPECT_EQ(run.status, 1) << input;
+    MainResult run = RunMain({"tintaro"}, "no-such-file.svg\n");
+    EXPECT_EQ(run.console, kBannerAndPrompt + kError1 + "\n");
+    EXPECT_EQ(run.status, 1);
+    // No drawing named at all: as a command line it cannot take.
+    for (const std::string input : {"", "   \n"}) {
+        MainResult nothing = RunMain({"tintaro"}, input);
+        EXPECT_EQ(nothing.console, kBannerAndPrompt + "\n") << input;
+        EXPECT_EQ(nothing.status, 2) << input;
     }
     MainResult noProgramPath = RunMain({});
-    EXPECT_EQ(noProgramPath.console, kBannerAndPrompt + kError1 + "\n");
+    EXPECT_EQ(noProgramPath.console, kBannerAndPrompt + "\n");
+    EXPECT_EQ(noProgramPath.status, 2);
 }
 
 TEST(CommandLine, OptionsAsGetoptLongReadsThem) {
     ScratchFolder folder;
-    folder.Write("--now", "");  // a drawing named like an option
+    folder.Write("--now", "");  // a drawing named like an option: the option all the same
     const fs::path before = fs::current_path();
     fs::current_path(folder.Path());
     using Action = Arguments::Action;
@@ -255,7 +262,7 @@ TEST(CommandLine, OptionsAsGetoptLongReadsThem) {
         {{"--xml", "-o", "--", "a.svg"}, Action::Convert, "--", {"a.svg"}, Reading::Xml},
         {{"--", "--xml", "-q", "-"}, Action::Convert, "", {"--xml", "-q", "-"}},
         {{"-", "a.svg"}, Action::Convert, "", {"-", "a.svg"}},
-        {{"--now", "-o", "--now"}, Action::Convert, "--now", {"--now"}},
+        {{"--now", "-o", "--now"}, Action::UsageError, "unknown option '--now'", {}},
         {{"a.svg", "--help", "--xml"}, Action::Help, "", {"a.svg"}},
         {{"-Vh"}, Action::Version, "", {}},
         {{"--ver"}, Action::Version, "", {}},

@@ -58,8 +58,8 @@ TEST(Console, FailuresGoToStandardErrorOneLineEach) {
     ReportFailure("a.svg", "cannot open the file");
     ReportFailure("b\x1b.svg", "out of memory");
     EXPECT_EQ(out.Text(), "ERROR nr. 1: x");
-    // Into a file or a pipe the bytes go as they are.
-    EXPECT_EQ(errors.Text(), "tintaro: a.svg: cannot open the file\ntintaro: b\x1b.svg: out of memory\n");
+    // Into a file or a pipe too, control characters are shown: one failure, one line.
+    EXPECT_EQ(errors.Text(), "tintaro: a.svg: cannot open the file\ntintaro: b\\x1B.svg: out of memory\n");
 }
 
 // A path typed, or pasted by a file manager that a file was dropped from:

@@ -9,8 +9,8 @@ import subprocess
 from tintaro_run import BIN, SandboxCase, TerminalRun, require_key_waits_to_be_seen
 from tintaro_testing import (BANNER, ERROR_1, ERROR_2, ERROR_3, ERROR_5, ERROR_7, ERROR_9, GRADIENTS_FILES,
                              GRADIENTS_RUN, NO_BLOCK, NO_GRADIENT, NO_GRADIENT_RADIAL_TOO, TIMEOUT, cannot_open,
-                             created, error_4, files_in, fixture, listing, not_xml_either, one_after_another,
-                             one_stop_file, read_bytes, reported, write_bytes)
+                             created, error_4, files_in, fixture, line_drawing, listing, not_xml_either,
+                             one_after_another, one_stop_file, read_bytes, reported, write_bytes)
 
 RED = b"1.000000 0.000000 0.000000 1.000000"
 BLUE = b"0.000000 0.000000 1.000000 1.000000"
@@ -101,6 +101,11 @@ class FailureReportTest(SandboxCase):
         # One line each, whatever the path holds.
         odd = os.path.join(self.root, "a\nb\rc\td\x01\x7f.svg")
         odd_shown = os.path.join(self.root, "a\\nb\\rc\\td\\x01\\x7F.svg")
+        # An id's C1 control (NEL) stays in its file name, which a folder of that name takes.
+        nel = os.path.join(self.root, "nel.svg")
+        write_bytes(nel, line_drawing([b"\xc2\x85x"]))
+        nel_file = os.path.join(os.fsencode(self.program_dir), b"\xc2\x85x.ggr")
+        os.mkdir(nel_file)
         # (case, arguments, standard output, standard error)
         cases = [
             ("cannot be opened", [missing], ERROR_1, cannot_open(missing)),
@@ -119,6 +124,8 @@ class FailureReportTest(SandboxCase):
             ("no such folder", ["-o", missing, fixture("gradients.svg")], ERROR_7 + os.fsencode(missing),
              reported(missing, b"no such folder")),
             ("a path of line ends, tabs and controls", [odd], ERROR_1, cannot_open(odd_shown)),
+            ("a control character in a file name", [nel], listing((b"\xc2\x85x", 1)) + error_4(nel_file),
+             reported(nel, b"cannot write " + nel_file.replace(b"\xc2\x85", b"\\x85") + b": Is a directory")),
             ("several in one run, one line each, in order",
              [missing, empty, fixture("gradients.svg"), fixture("no_gradients.svg"), missing],
              one_after_another(ERROR_1, ERROR_2, GRADIENTS_RUN, ERROR_3, ERROR_1),
@@ -129,7 +136,7 @@ class FailureReportTest(SandboxCase):
             with self.subTest(case):
                 out = self.run_args(*args)
                 self.assertEqual((out, out.errors, out.status), (expected_out, expected_errors, 1))
-        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+        self.assertFolder(self.program_dir, dict(GRADIENTS_FILES, **{os.fsdecode(os.path.basename(nel_file)): "<dir>"}))
 
     def test_a_file_that_cannot_be_written(self):
         write_bytes(os.path.join(self.program_dir, "fade.ggr"), b"kept")

@@ -101,7 +101,7 @@ TEST(ExportRun, NumberedErrorsWriteNothing) {
         {folder.Write("nodefs.svg", "<svg\n<rect/>\n"), kError2,
          kNoBlock + "line 2, column 1: not well-formed (invalid token)"},
         {folder.Write("cut.svg", kCutShort), kError2, kNoBlock + "line 1, column 66: no element found"},
-        {folder.Write("unclosed.svg", "<defs\n>\n<g\n/>\n</defs>\n<g\n>\n"), kError3,
+        {folder.Write("tworoots.svg", "<defs\n>\n<g\n/>\n</defs>\n<g\n>\n"), kError3,
          "no linear gradient with stops; not well-formed XML at line 6, column 1: junk after document element"},
         {folder.Write("radial.svg", "<defs\n>\n<radialGradient\n>\n<stop\n/>\n</radialGradient>\n</defs>\n"), kError3},
         {folder.Write("childless.svg", "<defs\n>\n<linearGradient\nid=\"a\"/>\n</defs>\n"), kError3},

@@ -55,7 +55,7 @@ class XmlReadingTest(SandboxCase):
         orange = b"1.000000 0.501961 0.000000 1.000000"
         drawings = {
             "one_line.svgz": gzip.compress(read_bytes(fixture("one_line.svg"))),
-            # Past the first 16 MB too.
+            # A gradient far into the file: all of it is read.
             "large.svg": svg_ns + gradient % 0 + b"<!--" + b"x" * (17 << 20) + b"-->" + gradient % 1
             + b"</defs></svg>",
             # The line reading finds the block, and no gradient in it.
@@ -121,9 +121,9 @@ class XmlReadingTest(SandboxCase):
         self.assertFolder(self.program_dir, ALL_OF_GRADIENTS_FILES)
 
     def test_alone_it_asks_for_the_path(self):
-        out = self.run_interactive(os.fsencode(fixture("one_line.svg")) + b"\n", options=["--xml"])
-        self.assertEqual(out, BANNER + GRADIENTS_RUN)
-        self.assertFolder(self.cwd, GRADIENTS_FILES)
+        out = self.run_interactive(os.fsencode(fixture("gradients.svg")) + b"\n", options=["--xml"])
+        self.assertEqual(out, BANNER + ALL_OF_GRADIENTS_RUN)
+        self.assertFolder(self.cwd, ALL_OF_GRADIENTS_FILES)
         self.assertFolder(self.program_dir, {})
 
     def test_a_file_named_like_the_option_is_no_drawing_unless_so_given(self):

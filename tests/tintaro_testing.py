@@ -122,26 +122,66 @@ def failure_lines(errors):
     return [line for line in errors.splitlines() if b": warning: " not in line]
 
 
+# Where the line reading finds nothing and the XML reading cannot read the
+# drawing either: the line reading's reason, then the XML reading's fault.
+NO_BLOCK = b"no definitions block in the editor's layout"
+NO_GRADIENT = b"no linear gradient with stops"
+NO_GRADIENT_RADIAL_TOO = b"no linear or radial gradient with stops"
+
+
+def not_xml_either(path, why, fault):
+    """The line on standard error for a drawing neither reading takes; fault
+    is "line L, column C: MESSAGE"."""
+    return reported(path, why + b"; not well-formed XML at " + fault)
+
+
+def one_after_another(*outputs):
+    """The standard output of a run over several drawings, from what each
+    prints alone: each drawing's output starts a line of its own."""
+    text = b""
+    for output in outputs:
+        if text and not text.endswith(b"\n"):
+            text += b"\n"
+        text += output
+    return text
+
+
 USAGE_ERROR = re.compile(rb"\Atintaro: [^\n]*\nTry 'tintaro --help'\.\r?\n\Z")
+NO_DRAWING_NAMED = b"tintaro: no drawing named\n"
+# What a drawing's output starts with: its listing or its numbered error.
+_DRAWING_START = re.compile(rb"ERROR nr\. \d+: |={35}\n\n")
 
 
 def check_run_report(out, errors, status):
     """What every run holds: standard output ends with a line end when it
-    holds anything; standard error holds one "tintaro: " line for each
-    numbered error; the exit status is 1 when there is any, else 0. A usage
-    error converts nothing: exit status 2, two lines on standard error."""
+    holds anything, and each listing and numbered error in it starts a line
+    (the interactive mode's first drawing follows its prompt). Standard error
+    holds one "tintaro: " line for each numbered error but nr. 3, which has
+    one only where the drawing is not well-formed XML either: a well-formed
+    drawing without gradients is no failure. The exit status is 1 when
+    standard error reports any failure, else 0. A usage error converts
+    nothing: exit status 2, two lines on standard error. The interactive
+    mode whose input ends before a path: exit status 2, one line."""
     if status == 2:
+        if errors == NO_DRAWING_NAMED and out in (b"", BANNER + b"\n"):
+            return
         if out or not USAGE_ERROR.match(errors):
             raise AssertionError("exit status 2, standard output %r, standard error %r" % (out[:200], errors))
         return
     if out and not out.endswith(b"\n"):
         raise AssertionError("standard output does not end with a line end: %r" % out[-80:])
+    for start in _DRAWING_START.finditer(out):
+        at = start.start()
+        if at and out[at - 1] != ord("\n") and not (at == len(BANNER) and out.startswith(BANNER)):
+            raise AssertionError("a drawing's output does not start a line: %r" % out[max(0, at - 80):start.end()])
     if errors and not errors.endswith(b"\n") or any(not line.startswith(b"tintaro: ") for line in errors.splitlines()):
         raise AssertionError("standard error is not made of tintaro: lines:\n%s" % errors.decode(errors="replace"))
-    failures = len(re.findall(rb"ERROR nr\. \d+: ", out))
-    if len(failure_lines(errors)) != failures or status != (1 if failures else 0):
-        raise AssertionError("%d numbered errors, exit status %d, standard error:\n%s"
-                             % (failures, status, errors.decode(errors="replace")))
+    failures = len(re.findall(rb"ERROR nr\. (?!3:)\d+: ", out))
+    no_gradients = len(re.findall(rb"ERROR nr\. 3: ", out))
+    lines = len(failure_lines(errors))
+    if not failures <= lines <= failures + no_gradients or status != (1 if lines else 0):
+        raise AssertionError("%d numbered errors (and %d of nr. 3), exit status %d, standard error:\n%s"
+                             % (failures, no_gradients, status, errors.decode(errors="replace")))
 
 
 # ---------------------------------------------------------------- the fixtures' files

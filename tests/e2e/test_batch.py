@@ -8,8 +8,9 @@ import subprocess
 
 from tintaro_run import BIN, SandboxCase, TerminalRun, require_key_waits_to_be_seen
 from tintaro_testing import (BANNER, ERROR_1, ERROR_2, ERROR_3, ERROR_5, ERROR_7, ERROR_9, GRADIENTS_FILES,
-                             GRADIENTS_RUN, TIMEOUT, cannot_open, created, error_4, files_in, fixture, listing,
-                             one_stop_file, read_bytes, reported, write_bytes)
+                             GRADIENTS_RUN, NO_BLOCK, NO_GRADIENT, NO_GRADIENT_RADIAL_TOO, TIMEOUT, cannot_open,
+                             created, error_4, files_in, fixture, line_drawing, listing, not_xml_either,
+                             one_after_another, one_stop_file, read_bytes, reported, write_bytes)
 
 RED = b"1.000000 0.000000 0.000000 1.000000"
 BLUE = b"0.000000 0.000000 1.000000 1.000000"
@@ -75,8 +76,8 @@ class UniqueNamesTest(SandboxCase):
             with self.subTest(case):
                 self.new_sandbox()
                 paths = [self.write_drawing("d%d.svg" % i, gradients) for i, gradients in enumerate(drawings)]
-                expected = b"".join(listing(*[(gradient_id, 1) for gradient_id, _ in gradients]) + message
-                                    for gradients, message in zip(drawings, messages))
+                expected = one_after_another(*(listing(*[(gradient_id, 1) for gradient_id, _ in gradients]) + message
+                                               for gradients, message in zip(drawings, messages)))
                 for attempt in ("first run", "the same run again"):
                     out = self.run_args("-o", self.cwd, *paths)
                     self.assertEqual((out, out.status, out.errors), (expected, 0, b""), attempt)
@@ -92,27 +93,50 @@ class FailureReportTest(SandboxCase):
         broken = os.path.join(self.root, "broken.svg")
         write_bytes(broken, b"<svg>\n<defs></g></svg>\n")
         fault = b"line 2, column 9: mismatched tag"
+        # A block in the editor's layout without gradients, and no XML: a
+        # second root element after it.
+        block_only = os.path.join(self.root, "block_only.svg")
+        write_bytes(block_only, b"<defs\n>\n<g\n/>\n</defs>\n<defs\n/>\n")
+        after_root = b"line 6, column 1: junk after document element"
+        # One line each, whatever the path holds.
+        odd = os.path.join(self.root, "a\nb\rc\td\x01\x7f.svg")
+        odd_shown = os.path.join(self.root, "a\\nb\\rc\\td\\x01\\x7F.svg")
+        # An id's C1 control (NEL) stays in its file name, which a folder of that name takes.
+        nel = os.path.join(self.root, "nel.svg")
+        write_bytes(nel, line_drawing([b"\xc2\x85x"]))
+        nel_file = os.path.join(os.fsencode(self.program_dir), b"\xc2\x85x.ggr")
+        os.mkdir(nel_file)
         # (case, arguments, standard output, standard error)
         cases = [
             ("cannot be opened", [missing], ERROR_1, cannot_open(missing)),
             ("a folder without drawings", [self.cwd], ERROR_9 + os.fsencode(self.cwd),
              reported(self.cwd, b"no .svg or .svgz file in the folder")),
-            ("empty", [empty], ERROR_2, reported(empty, b"no definitions block in the editor's layout")),
-            ("no gradient with stops", [fixture("no_gradients.svg")], ERROR_3,
-             reported(fixture("no_gradients.svg"), b"no linear gradient with stops")),
+            # Where the line reading finds nothing and the drawing is no XML
+            # either: the line reading's error, the XML reading's fault.
+            ("empty", [empty], ERROR_2, not_xml_either(empty, NO_BLOCK, b"line 1, column 1: no element found")),
+            ("no block, not well-formed", [broken], ERROR_2, not_xml_either(broken, NO_BLOCK, fault)),
+            ("no gradient in the block, not well-formed", [block_only], ERROR_3,
+             not_xml_either(block_only, NO_GRADIENT, after_root)),
+            ("the same with --radial", ["--radial", block_only], ERROR_3,
+             not_xml_either(block_only, NO_GRADIENT_RADIAL_TOO, after_root)),
             ("not well-formed, with --xml", ["--xml", broken], ERROR_5 + fault,
              reported(broken, b"not well-formed XML at " + fault)),
             ("no such folder", ["-o", missing, fixture("gradients.svg")], ERROR_7 + os.fsencode(missing),
              reported(missing, b"no such folder")),
-            ("several in one run, one line each, in order", [missing, empty, fixture("gradients.svg"), missing],
-             ERROR_1 + ERROR_2 + GRADIENTS_RUN + ERROR_1,
-             cannot_open(missing) + reported(empty, b"no definitions block in the editor's layout")
+            ("a path of line ends, tabs and controls", [odd], ERROR_1, cannot_open(odd_shown)),
+            ("a control character in a file name", [nel], listing((b"\xc2\x85x", 1)) + error_4(nel_file),
+             reported(nel, b"cannot write " + nel_file.replace(b"\xc2\x85", b"\\x85") + b": Is a directory")),
+            ("several in one run, one line each, in order",
+             [missing, empty, fixture("gradients.svg"), fixture("no_gradients.svg"), missing],
+             one_after_another(ERROR_1, ERROR_2, GRADIENTS_RUN, ERROR_3, ERROR_1),
+             cannot_open(missing) + not_xml_either(empty, NO_BLOCK, b"line 1, column 1: no element found")
              + cannot_open(missing)),
         ]
         for case, args, expected_out, expected_errors in cases:
             with self.subTest(case):
                 out = self.run_args(*args)
                 self.assertEqual((out, out.errors, out.status), (expected_out, expected_errors, 1))
+        self.assertFolder(self.program_dir, dict(GRADIENTS_FILES, **{os.fsdecode(os.path.basename(nel_file)): "<dir>"}))
 
     def test_a_file_that_cannot_be_written(self):
         write_bytes(os.path.join(self.program_dir, "fade.ggr"), b"kept")
@@ -132,38 +156,6 @@ class FailureReportTest(SandboxCase):
         self.assertEqual((out, out.errors, out.status), (BANNER + GRADIENTS_RUN, b"", 0))
         self.assertFolder(self.cwd, GRADIENTS_FILES)
 
-    def test_what_xml_would_read_is_told(self):
-        svg_ns = b'<svg xmlns="http://www.w3.org/2000/svg"><defs>'
-        gradient = b'<linearGradient id="g%d"><stop offset="0" stop-color="red"/></linearGradient>'
-        three = b"".join(gradient % i for i in range(3))
-        cut = os.path.join(self.root, "large.svg")
-        # The look stops after the first 16 MB.
-        write_bytes(cut, svg_ns + three + b"<!--" + b"x" * (17 << 20) + b"-->" + gradient % 4 + b"</defs></svg>")
-        lone = os.path.join(self.root, "lone.svg")
-        write_bytes(lone, svg_ns + gradient % 0 + b"</defs></svg>")
-        no_stops = os.path.join(self.root, "no_stops.svg")
-        write_bytes(no_stops, svg_ns + b'<linearGradient id="a"/></defs></svg>')
-        not_xml = os.path.join(self.root, "not_xml.svg")
-        write_bytes(not_xml, svg_ns + three)
-        outside = os.path.join(self.root, "outside.svg")
-        write_bytes(outside, b"<svg\n>\n<defs\n>\n</defs>\n<g>" + gradient % 7 + b"</g>\n</svg>\n")
-        no_block = b"no definitions block in the editor's layout"
-        # (drawing, standard output, standard error)
-        cases = [
-            (fixture("one_line.svg"), ERROR_2, no_block + b"; --xml reads 2 gradients from it"),
-            (lone, ERROR_2, no_block + b"; --xml reads 1 gradient from it"),
-            (cut, ERROR_2, no_block + b"; --xml reads at least 3 gradients from it"),
-            (outside, ERROR_3, b"no linear gradient with stops; --xml reads 1 gradient from it"),
-            # No hint where --xml would fail too.
-            (no_stops, ERROR_2, no_block),
-            (not_xml, ERROR_2, no_block),
-        ]
-        for drawing, expected_out, why in cases:
-            with self.subTest(os.path.basename(drawing)):
-                out = self.run_args(drawing)
-                self.assertEqual((out, out.errors), (expected_out, reported(drawing, why)))
-        self.assertFolder(self.program_dir, {})
-
 
 class SharedConsoleTest(SandboxCase):
     """Standard output and standard error to one place: each message on a
@@ -175,11 +167,12 @@ class SharedConsoleTest(SandboxCase):
         os.mkdir(fade)
         log = os.path.join(self.root, "log")
         with open(log, "wb") as f:
-            code = subprocess.run([self.argv0, missing, fixture("gradients.svg")], executable=BIN, cwd=self.cwd,
-                                  stdin=subprocess.DEVNULL, stdout=f, stderr=subprocess.STDOUT,
-                                  start_new_session=True, timeout=TIMEOUT).returncode
-        # Where the report ended a line, the program's next line end is not added again.
-        self.assertEqual(read_bytes(log), ERROR_1 + b"\n" + cannot_open(missing)
+            code = subprocess.run([self.argv0, missing, fixture("no_gradients.svg"), fixture("gradients.svg")],
+                                  executable=BIN, cwd=self.cwd, stdin=subprocess.DEVNULL, stdout=f,
+                                  stderr=subprocess.STDOUT, start_new_session=True, timeout=TIMEOUT).returncode
+        # Where the report ended a line, the program's next line end is not
+        # added again, nor the one before the next drawing.
+        self.assertEqual(read_bytes(log), ERROR_1 + b"\n" + cannot_open(missing) + ERROR_3 + b"\n"
                          + listing((b"fade", 2), (b"band", 3)) + error_4(fade) + b"\n"
                          + reported(fixture("gradients.svg"), b"cannot write " + os.fsencode(fade)
                                     + b": Is a directory")

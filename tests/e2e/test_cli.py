@@ -7,9 +7,9 @@ import shutil
 import unittest
 
 from tintaro_run import SandboxCase, run
-from tintaro_testing import (BANNER, ERROR_1, ERROR_2, ERROR_3, GRADIENTS_FILES, GRADIENTS_RUN, STOP_COUNTS_FILES,
-                             STOP_COUNTS_RUN, USAGE_START, VERSION_LINE, created, files_in, fixture, listing,
-                             one_stop_file, read_bytes, write_bytes)
+from tintaro_testing import (BANNER, ERROR_1, ERROR_2, ERROR_3, GRADIENTS_FILES, GRADIENTS_RUN, NO_DRAWING_NAMED,
+                             STOP_COUNTS_FILES, STOP_COUNTS_RUN, USAGE_START, VERSION_LINE, created, files_in, fixture,
+                             listing, one_after_another, one_stop_file, read_bytes, write_bytes)
 
 BLACK = b"0.000000 0.000000 0.000000 1.000000"  # a child that is no stop, as the first: black, opaque
 
@@ -36,23 +36,22 @@ class ArgumentModeTest(SandboxCase):
         inputs = [fixture("stop_counts.svg"), fixture("gradients.svg")]
         before = [(read_bytes(p), os.stat(p).st_mtime_ns) for p in inputs]
         out = self.run_args(inputs[0], os.path.join(self.root, "missing.svg"), inputs[1])
-        self.assertEqual(out, STOP_COUNTS_RUN + ERROR_1 + GRADIENTS_RUN)
+        self.assertEqual(out, one_after_another(STOP_COUNTS_RUN, ERROR_1, GRADIENTS_RUN))
         self.assertFolder(self.program_dir, dict(STOP_COUNTS_FILES, **GRADIENTS_FILES))
         self.assertFolder(self.cwd, {})
         self.assertEqual([(read_bytes(p), os.stat(p).st_mtime_ns) for p in inputs], before)
 
     def test_failing_runs_one_after_another(self):
+        missing = os.path.join(self.root, "missing.svg")
         empty = os.path.join(self.root, "empty.svg")
         write_bytes(empty, b"")
-        runs = [
-            (os.path.join(self.root, "missing.svg"), ERROR_1),
-            (empty, ERROR_2),
-            (fixture("no_defs.svg"), ERROR_2),  # "<defs id=...>" on one line
-            (fixture("no_gradients.svg"), ERROR_3),
-        ]
-        out = self.run_args(*[path for path, _ in runs])
-        self.assertEqual(out, b"".join(message for _, message in runs))
-        self.assertFolder(self.program_dir, {})
+        # Read line by line: each drawing's listing or error starts a line,
+        # and nothing else moves.
+        out = self.run_args(missing, empty, fixture("no_gradients.svg"), fixture("fade_band.svg"), missing,
+                            fixture("no_gradients.svg"), missing)
+        self.assertEqual(out.split(b"\n"), [ERROR_1, ERROR_2, ERROR_3] + GRADIENTS_RUN.split(b"\n")
+                         + [ERROR_1, ERROR_3, ERROR_1])
+        self.assertFolder(self.program_dir, GRADIENTS_FILES)
         self.assertFolder(self.cwd, {})
 
     def test_bare_program_name_writes_into_the_current_folder(self):
@@ -153,7 +152,10 @@ class OptionTest(SandboxCase):
             ("--output=DIR", ["--output=" + out_folder, fixture("gradients.svg")], GRADIENTS_RUN, out_folder),
             ("-o DIR", [fixture("gradients.svg"), "-o", out_folder], GRADIENTS_RUN, out_folder),
             ("-oDIR", ["-o" + out_folder, fixture("gradients.svg")], GRADIENTS_RUN, out_folder),
-            ("a file named like an option", ["-q"], GRADIENTS_RUN, self.program_dir),
+            # An option is one whatever the disk holds (the file -q is there):
+            # a drawing so named comes after "--" or with its folder.
+            ("a drawing named like an option, after --", ["--", "-q"], GRADIENTS_RUN, self.program_dir),
+            ("a drawing named like an option, with its folder", ["./-q"], GRADIENTS_RUN, self.program_dir),
             ("-- ends the options", ["--", "--xml"], ERROR_1, None),
         ]
         for case, args, expected, folder in cases:
@@ -167,6 +169,9 @@ class OptionTest(SandboxCase):
 
     def test_usage_errors_convert_nothing(self):
         try_help = b"Try 'tintaro --help'.\n"
+        # Files named like the options change nothing.
+        for name in ("-q", "--verbose"):
+            write_bytes(os.path.join(self.cwd, name), read_bytes(fixture("gradients.svg")))
         cases = [
             (["-q", fixture("gradients.svg")], b"tintaro: unknown option '-q'\n"),
             ([fixture("gradients.svg"), "--verbose"], b"tintaro: unknown option '--verbose'\n"),
@@ -186,29 +191,43 @@ class InteractiveModeTest(SandboxCase):
     def test_typed_path(self):
         path = os.fsencode(fixture("gradients.svg"))
         other = os.fsencode(fixture("stop_counts.svg"))
-        long_name = "x" * 255
+        # Longer than a name may be, in folders of long names.
+        long_path = "x" * 200 + "/" + "y" * 200 + ".svg"
         # (case, standard input, a copy of gradients.svg to place in the current folder,
-        #  what follows the prompt, files written to the current folder)
+        #  what follows the prompt (None: no drawing named), files written to the current folder)
         cases = [
             ("path and line end", path + b"\n", None, GRADIENTS_RUN, GRADIENTS_FILES),
-            ("blanks, tabs and empty lines first, a word after",
-             b" \t\n\n\t " + path + b" " + other + b"\n", None, GRADIENTS_RUN, GRADIENTS_FILES),
-            ("a tab ends the word", path + b"\t" + other, None, GRADIENTS_RUN, GRADIENTS_FILES),
+            ("blanks, tabs and empty lines first, blanks after, another line left",
+             b" \t\n\n\t " + path + b" \t\n" + other + b"\n", None, GRADIENTS_RUN, GRADIENTS_FILES),
             ("no line end", path, None, GRADIENTS_RUN, GRADIENTS_FILES),
-            ("relative path, cut after 255 bytes", long_name.encode() + b"tail\n", long_name,
-             GRADIENTS_RUN, GRADIENTS_FILES),
-            ("empty input", b"", None, ERROR_1, {}),
-            ("blanks and line ends only", b" \t\n\n", None, ERROR_1, {}),
+            ("blanks in the path", b"my drawing.svg\n", "my drawing.svg", GRADIENTS_RUN, GRADIENTS_FILES),
+            # As a file manager drops a file: quoted, a blank after it.
+            ("dropped in single quotes", b"'my drawing.svg' \n", "my drawing.svg", GRADIENTS_RUN, GRADIENTS_FILES),
+            ("in double quotes, CR LF", b'"my drawing.svg"\r\n', "my drawing.svg", GRADIENTS_RUN, GRADIENTS_FILES),
+            ("one pair of quotes taken off", b"\"'q.svg'\"\n", "'q.svg'", GRADIENTS_RUN, GRADIENTS_FILES),
+            ("a quote without its pair stays", b"'q.svg\n", "'q.svg", GRADIENTS_RUN, GRADIENTS_FILES),
+            ("a relative path of any length", long_path.encode() + b"\n", long_path, GRADIENTS_RUN,
+             GRADIENTS_FILES),
+            ("empty input", b"", None, None, {}),
+            ("blanks and line ends only", b" \t\n\n \r\n", None, None, {}),
             ("missing file", b"missing.svg\n", None, ERROR_1, {}),
+            ("a word and more: the whole line", path + b" " + other + b"\n", None, ERROR_1, {}),
         ]
         for case, stdin, copy_as, expected_out, expected_files in cases:
             with self.subTest(case):
                 self.new_sandbox()
                 expected_files = dict(expected_files)
                 if copy_as:
-                    expected_files[copy_as] = read_bytes(fixture("gradients.svg"))
-                    write_bytes(os.path.join(self.cwd, copy_as), expected_files[copy_as])
-                self.assertEqual(self.run_interactive(stdin), BANNER + expected_out)
+                    copy = os.path.join(self.cwd, copy_as)
+                    os.makedirs(os.path.dirname(copy), exist_ok=True)
+                    write_bytes(copy, read_bytes(fixture("gradients.svg")))
+                    top = copy_as.split("/")[0]
+                    expected_files[top] = "<dir>" if top != copy_as else read_bytes(copy)
+                out = self.run_interactive(stdin)
+                if expected_out is None:
+                    self.assertEqual((out, out.status, out.errors), (BANNER, 2, NO_DRAWING_NAMED))
+                else:
+                    self.assertEqual(out, BANNER + expected_out)
                 self.assertFolder(self.cwd, expected_files)
                 self.assertFolder(self.program_dir, {})
 

@@ -18,8 +18,8 @@ import unittest
 from tintaro_run import BIN, SandboxCase, blocked_reading, obeying_file_modes, run
 from tintaro_testing import (ERROR_1, ERROR_2, ERROR_3, FADE_GGR, FIXTURES, GRADIENTS_FILES, GRADIENTS_RUN,
                              LISTED_ID, LISTED_STOPS, SEPARATOR, STOP_COUNTS_FILES, TIMEOUT, created, end_process,
-                             error_4, files_in, fixture, line_drawing, listing, one_stop_file, read_bytes, wait_until,
-                             write_bytes)
+                             error_4, failure_lines, files_in, fixture, line_drawing, listing, one_after_another,
+                             one_stop_file, read_bytes, wait_until, write_bytes)
 
 MB = 1 << 20
 GRADIENTS = read_bytes(fixture("gradients.svg"))
@@ -90,7 +90,7 @@ class SpecialFileTest(SandboxCase):
         fifo = os.path.join(self.root, "pipe.svg")
         os.mkfifo(fifo)
         # Opening must not wait for a writer; with none the file reads as empty.
-        self.assertEqual(self.run_args(fifo, fixture("gradients.svg")), ERROR_2 + GRADIENTS_RUN)
+        self.assertEqual(self.run_args(fifo, fixture("gradients.svg")), one_after_another(ERROR_2, GRADIENTS_RUN))
         self.assertFolder(self.program_dir, GRADIENTS_FILES)
 
     def test_unreadable_file(self):
@@ -99,7 +99,7 @@ class SpecialFileTest(SandboxCase):
         os.chmod(svg, 0)
         preexec_fn = obeying_file_modes(self, ["cat", svg])
         out = self.run_args(svg, fixture("gradients.svg"), preexec_fn=preexec_fn)
-        self.assertEqual(out, ERROR_1 + GRADIENTS_RUN)
+        self.assertEqual(out, one_after_another(ERROR_1, GRADIENTS_RUN))
         self.assertFolder(self.program_dir, GRADIENTS_FILES)
 
 
@@ -300,9 +300,9 @@ class StandardOutputTest(SandboxCase):
                         self.assertEqual(out.status, 1)
                         target, other, files = self.program_dir, self.cwd, GRADIENTS_FILES
                     else:
-                        # With standard input closed no path is read: error nr. 1, no files.
+                        # With standard input closed no path is read: no drawing named, no files.
                         out = self.run_interactive(os.fsencode(svg) + b"\n", preexec_fn=close, checked=False)
-                        self.assertEqual(out.status, 1 if 0 in closed else 0)
+                        self.assertEqual(out.status, 2 if 0 in closed else 0)
                         target, other = self.cwd, self.program_dir
                         files = {} if 0 in closed else GRADIENTS_FILES
                     self.assertEqual(out, b"")
@@ -332,18 +332,55 @@ class StandardOutputTest(SandboxCase):
             end_process(proc)
         self.assertFolder(self.cwd, GRADIENTS_FILES)
 
+    def run_into(self, stdout, args, typed=None):
+        """Runs the program with that standard output, typed on standard input
+        (None: /dev/null); gives the exit status and standard error."""
+        result = subprocess.run([self.argv0] + args, executable=BIN, cwd=self.cwd, input=typed,
+                                stdin=subprocess.DEVNULL if typed is None else None, stdout=stdout,
+                                stderr=subprocess.PIPE, start_new_session=True, timeout=TIMEOUT)
+        return result.returncode, result.stderr
+
     def test_output_pipe_closed_from_the_start(self):
-        # As `tintaro a.svg b.svg | true`: the console text is lost, no file is.
-        read_end, write_end = os.pipe()
-        os.close(read_end)
-        try:
-            result = subprocess.run([self.argv0, fixture("gradients.svg"), fixture("stop_counts.svg")],
-                                    executable=BIN, cwd=self.cwd, stdin=subprocess.DEVNULL, stdout=write_end,
-                                    stderr=subprocess.PIPE, start_new_session=True, timeout=TIMEOUT)
-        finally:
-            os.close(write_end)
-        self.assertEqual((result.returncode, result.stderr), (0, b""))
-        self.assertFolder(self.program_dir, dict(STOP_COUNTS_FILES, **GRADIENTS_FILES))
+        # As `tintaro a.svg b.svg | true`: the console text is lost, no file
+        # is, and that is no failure.
+        for args, files in (([fixture("gradients.svg"), fixture("stop_counts.svg")],
+                             dict(STOP_COUNTS_FILES, **GRADIENTS_FILES)), (["--help"], {}), (["--version"], {})):
+            with self.subTest(args[0]):
+                self.new_sandbox()
+                read_end, write_end = os.pipe()
+                os.close(read_end)
+                try:
+                    self.assertEqual(self.run_into(write_end, args), (0, b""))
+                finally:
+                    os.close(write_end)
+                self.assertFolder(self.program_dir, files)
+
+    def test_a_full_disk_under_standard_output(self):
+        # Any other write error is told and fails the run; the files are
+        # written whole all the same.
+        full = b"tintaro: standard output: No space left on device\n"
+        svg_bytes, many = many_gradients(300)
+        svg = os.path.join(self.root, "many.svg")
+        write_bytes(svg, svg_bytes)
+        cases = [
+            ("a run", [svg, fixture("gradients.svg")], None, self.program_dir, dict(many, **GRADIENTS_FILES)),
+            ("a failing run", [os.path.join(self.root, "missing.svg"), fixture("gradients.svg")], None,
+             self.program_dir, GRADIENTS_FILES),
+            ("the interactive mode", [], os.fsencode(svg) + b"\n", self.cwd, many),
+            ("--help", ["--help"], None, None, {}),
+            ("--version", ["--version"], None, None, {}),
+        ]
+        for case, args, typed, folder, files in cases:
+            with self.subTest(case):
+                with open("/dev/full", "wb") as stdout:
+                    code, errors = self.run_into(stdout, args, typed)
+                failures = failure_lines(errors)
+                self.assertEqual((code, failures[-1:]), (1, [full.rstrip(b"\n")]))
+                self.assertEqual(errors.count(full), 1)
+                if folder is not None:
+                    self.assertFolder(folder, files)
+                    for name in os.listdir(folder):
+                        os.remove(os.path.join(folder, name))
 
     def test_output_pipe_that_is_no_longer_read(self):
         count = 300

@@ -17,7 +17,8 @@ from tintaro_run import (BIN, PAUSE_SHIM, SANITIZED, UNDER_VALGRIND, WRITERS, Sa
                          ids_of_their_own, peak_of_run, process_state, reset_ending_signals, run, temporaries,
                          writer_env)
 from tintaro_testing import (CREATED, ERROR_2, ERROR_6, GRADIENTS_FILES, GRADIENTS_RUN, TIMEOUT, created, end_process,
-                             error_4, files_in, fixture, listing, read_bytes, wait_until, write_bytes)
+                             error_4, files_in, fixture, listing, one_after_another, read_bytes, wait_until,
+                             write_bytes)
 
 
 class TwoCopiesTest(SandboxCase):
@@ -321,7 +322,7 @@ class MemoryTest(SandboxCase):
             resource.setrlimit(resource.RLIMIT_AS, (16 << 20, 16 << 20))
         out = self.run_args(svg, fixture("gradients.svg"), preexec_fn=limit_address_space)
         before, error, after = out.partition(ERROR_6 + os.fsencode(svg))
-        self.assertEqual(after, GRADIENTS_RUN)
+        self.assertEqual(after, b"\n" + GRADIENTS_RUN)
         written = before.count(CREATED)
         self.assertLess(written, self.COUNT_LARGE)
         self.assertEqual(before, b"".join(created(name[:-4].encode()) for name, _ in files[:written])
@@ -345,7 +346,7 @@ class MemoryTest(SandboxCase):
                 def limit_address_space():
                     resource.setrlimit(resource.RLIMIT_AS, (megabytes << 20, megabytes << 20))
                 out = self.run_args(deep, fixture("gradients.svg"), preexec_fn=limit_address_space)
-                self.assertEqual(out, ERROR_6 + os.fsencode(deep) + GRADIENTS_RUN)
+                self.assertEqual(out, one_after_another(ERROR_6 + os.fsencode(deep), GRADIENTS_RUN))
                 self.assertFolder(self.program_dir, GRADIENTS_FILES)
 
     @unittest.skipIf(UNDER_VALGRIND, "valgrind's own memory would count")

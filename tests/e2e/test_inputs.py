@@ -10,8 +10,8 @@ import zlib
 
 from tintaro_run import BIN, SANITIZED, UNDER_VALGRIND, SandboxCase, peak_of_run
 from tintaro_testing import (ERROR_1, ERROR_3, ERROR_8, ERROR_9, ERROR_10, EXAMPLES, GRADIENTS_FILES,
-                             GRADIENTS_RUN, created, files_in, fixture, line_drawing, listing, one_stop_file,
-                             read_bytes, reported, write_bytes)
+                             GRADIENTS_RUN, created, files_in, fixture, line_drawing, listing, one_after_another,
+                             one_stop_file, read_bytes, reported, write_bytes)
 
 SUNSET = os.path.join(EXAMPLES, "sunset.svg")
 
@@ -121,19 +121,15 @@ class RadialTest(SandboxCase):
             ("radials only", ["--radial", only], listing((b"glow", 1)) + created(b"glow"), {"glow.ggr": GLOW}),
             ("without the option: linear only", [both], listing((b"line", 1)) + created(b"line"),
              {"line.ggr": LINE}),
+            # Nothing to convert, and no failure.
             ("without the option, radials only", [only], ERROR_3, {}),
         ]
         for case, args, expected_out, expected_files in cases:
             with self.subTest(case):
                 self.new_sandbox()
-                self.assertEqual(self.run_args(*args), expected_out)
+                out = self.run_args(*args)
+                self.assertEqual((out, out.status, out.errors), (expected_out, 0, b""))
                 self.assertFolder(self.program_dir, expected_files)
-        out = self.run_args(only)
-        self.assertEqual(out.errors, reported(only, b"no linear gradient with stops"))
-        none = os.path.join(self.root, "none.svg")
-        write_bytes(none, b"<defs\n>\n<g\n/>\n</defs>\n")
-        out = self.run_args("--radial", none)
-        self.assertEqual(out.errors, reported(none, b"no linear or radial gradient with stops"))
 
 
 class FolderTest(SandboxCase):
@@ -147,7 +143,7 @@ class FolderTest(SandboxCase):
         shutil.copy(SUNSET, os.path.join(drawings, "sub", "inner.svg"))  # not entered
         out = self.run_args(drawings)
         # In byte order: A.SVGZ before b.svg.
-        self.assertEqual(out, listing((b"line", 1)) + created(b"line") + GRADIENTS_RUN)
+        self.assertEqual(out, one_after_another(listing((b"line", 1)) + created(b"line"), GRADIENTS_RUN))
         self.assertFolder(self.program_dir, dict(GRADIENTS_FILES, **{"line.ggr": LINE}))
 
     def test_a_folder_without_drawings(self):
@@ -155,8 +151,20 @@ class FolderTest(SandboxCase):
         os.mkdir(empty)
         write_bytes(os.path.join(empty, "x.txt"), b"")
         out = self.run_args(empty, fixture("gradients.svg"))
-        self.assertEqual(out, ERROR_9 + os.fsencode(empty) + GRADIENTS_RUN)
+        self.assertEqual(out, one_after_another(ERROR_9 + os.fsencode(empty), GRADIENTS_RUN))
         self.assertEqual((out.errors, out.status), (reported(empty, b"no .svg or .svgz file in the folder"), 1))
+
+    def test_folders_of_drawings_without_gradients(self):
+        # What a folder of icons or sketches gives: nothing to convert is no failure.
+        plain, more = os.path.join(self.root, "plain"), os.path.join(self.root, "more")
+        for folder in (plain, more):
+            os.mkdir(folder)
+        shutil.copy(fixture("no_gradients.svg"), os.path.join(plain, "a.svg"))
+        write_bytes(os.path.join(plain, "b.svgz"), gz(RADIAL_ONLY))
+        write_bytes(os.path.join(more, "icon.svg"), b'<svg xmlns="http://www.w3.org/2000/svg"><rect/></svg>')
+        out = self.run_args(plain, more)
+        self.assertEqual((out, out.status, out.errors), (one_after_another(ERROR_3, ERROR_3, ERROR_3), 0, b""))
+        self.assertFolder(self.program_dir, {})
 
     def test_wildcards_are_left_to_the_shell(self):
         # On Linux the shell expands them; an unexpanded pattern is a file name.

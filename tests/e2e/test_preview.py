@@ -30,7 +30,9 @@ class PreviewTest(SandboxCase):
                               b"</linearGradient>\n</defs>\n")
 
     def run_on_terminal(self, args, colour_term=None, **kwargs):
+        # A terminal that shows colours, whatever the one the tests were started from.
         env = {key: value for key, value in os.environ.items() if key not in ("COLORTERM", "NO_COLOR")}
+        env["TERM"] = "xterm-256color"
         if colour_term is not None:
             env["COLORTERM"] = colour_term
         env.update(kwargs.pop("env", {}))
@@ -62,9 +64,11 @@ class PreviewTest(SandboxCase):
     def test_nothing_extra_where_no_terminal_shows_it(self):
         plain = self.run_args(self.svg)
         self.assertEqual(self.run_args("--preview", self.svg), plain)  # a pipe
-        run = self.run_on_terminal(["--preview", self.svg], "truecolor", env={"NO_COLOR": "1"})
-        self.assertEqual(run.finish(), (0, b""))
-        self.assertEqual(run.out, plain)
+        for case, env in (("NO_COLOR", {"NO_COLOR": "1"}), ("a dumb terminal", {"TERM": "dumb"})):
+            with self.subTest(case):
+                run = self.run_on_terminal(["--preview", self.svg], "truecolor", env=env)
+                self.assertEqual(run.finish(), (0, b""))
+                self.assertEqual(run.out, plain)
         self.assertEqual(self.run_args("--preview", fixture("gradients.svg")), GRADIENTS_RUN)
 
     def test_colours_reset_when_a_signal_ends_it_at_a_wait(self):
@@ -76,7 +80,7 @@ class PreviewTest(SandboxCase):
         self.assertEqual(run.finish()[0], -signal.SIGINT)
         last_colour = run.out.rindex(b"\x1b[48;")
         self.assertIn(RESET, run.out[last_colour:])
-        self.assertTrue(run.out.endswith(created(b"fade") + ERROR_1))
+        self.assertTrue(run.out.endswith(created(b"fade") + b"\n" + ERROR_1))
 
 
 @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")

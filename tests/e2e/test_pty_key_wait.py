@@ -8,7 +8,8 @@ import termios
 import unittest
 
 from tintaro_run import STDIN_DATA, SandboxCase, TerminalRun, require_key_waits_to_be_seen
-from tintaro_testing import BANNER, ERROR_1, GRADIENTS_RUN, USAGE_START, cannot_open, error_4, fixture, listing
+from tintaro_testing import (BANNER, ERROR_1, ERROR_3, GRADIENTS_RUN, USAGE_START, cannot_open, error_4, fixture,
+                             listing)
 
 
 class KeyWaitTest(SandboxCase):
@@ -20,6 +21,7 @@ class KeyWaitTest(SandboxCase):
     def test_waits(self):
         missing = os.path.join(self.root, "missing.svg")
         gradients = fixture("gradients.svg")
+        no_gradients = fixture("no_gradients.svg")
         no_folder = os.path.join(self.root, "missing")
         failures = (listing((b"fade", 2), (b"band", 3)) + error_4(os.path.join(no_folder, "fade.ggr"))
                     + error_4(os.path.join(no_folder, "band.ggr")))
@@ -30,11 +32,15 @@ class KeyWaitTest(SandboxCase):
             ("argument mode, missing file", None, [missing], STDIN_DATA, [ERROR_1], ERROR_1, True),
             ("--help: no wait", None, ["--help"], STDIN_DATA, [], None, True),
             ("argument mode, two missing files", None, [missing, missing], STDIN_DATA,
-             [ERROR_1, ERROR_1 + ERROR_1], ERROR_1 + ERROR_1, True),
+             [ERROR_1, ERROR_1 + b"\n" + ERROR_1], ERROR_1 + b"\n" + ERROR_1, True),
+            # Nothing to convert is no failure, but told and waited for as an error is.
+            ("argument mode, no gradients: a wait", None, [no_gradients], STDIN_DATA, [ERROR_3], ERROR_3, True),
             ("argument mode, two write failures: one wait after them", os.path.join(no_folder, "tintaro"),
              [gradients], STDIN_DATA, [failures], failures, True),
             ("interactive mode, missing file: two waits", None, [], os.fsencode(missing) + b"\n",
              [BANNER + ERROR_1, BANNER + ERROR_1], BANNER + ERROR_1, False),
+            ("interactive mode, no gradients: two waits", None, [], os.fsencode(no_gradients) + b"\n",
+             [BANNER + ERROR_3, BANNER + ERROR_3], BANNER + ERROR_3, False),
             ("interactive mode, no error: the final wait", None, [], os.fsencode(gradients) + b"\n",
              [BANNER + GRADIENTS_RUN], BANNER + GRADIENTS_RUN, False),
         ]

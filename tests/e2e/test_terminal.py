@@ -9,8 +9,8 @@ import time
 import unittest
 
 from tintaro_run import SandboxCase, TerminalRun, require_key_waits_to_be_seen, reset_ending_signals
-from tintaro_testing import (ERROR_1, ERROR_7, GRADIENTS_RUN, cannot_open, created, fixture, listing, read_bytes,
-                             wait_until, write_bytes)
+from tintaro_testing import (ERROR_1, ERROR_7, GRADIENTS_RUN, STOP_COUNTS_FILES, STOP_COUNTS_RUN, cannot_open, created,
+                             fixture, listing, read_bytes, wait_until, write_bytes)
 
 
 class TerminalTest(SandboxCase):
@@ -140,10 +140,18 @@ class OutputFolderTest(SandboxCase):
                 self.assertEqual(out, ERROR_7 + os.fsencode(folder))
                 self.assertFolder(self.program_dir, {})
 
-    def test_a_file_named_like_the_option_is_a_drawing(self):
-        write_bytes(os.path.join(self.cwd, "-o"), read_bytes(fixture("gradients.svg")))
-        self.assertEqual(self.run_args("-o", fixture("gradients.svg")), GRADIENTS_RUN + GRADIENTS_RUN)
-        self.assertEqual(sorted(os.listdir(self.program_dir)), ["band.ggr", "fade.ggr"])
+    def test_a_file_named_like_the_option_is_no_drawing_unless_so_given(self):
+        # The option, whatever the current folder holds; the drawing after
+        # "--" or with its folder.
+        write_bytes(os.path.join(self.cwd, "-o"), read_bytes(fixture("stop_counts.svg")))
+        os.mkdir(os.path.join(self.cwd, "out"))
+        self.assertEqual(self.run_args("-o", "out", fixture("gradients.svg")), GRADIENTS_RUN)
+        self.assertEqual(sorted(os.listdir(os.path.join(self.cwd, "out"))), ["band.ggr", "fade.ggr"])
+        self.assertFolder(self.program_dir, {})
+        for args in (["--", "-o"], ["./-o"]):
+            with self.subTest(args[0]):
+                self.assertEqual(self.run_args(*args), STOP_COUNTS_RUN)
+                self.assertFolder(self.program_dir, STOP_COUNTS_FILES)
 
 
 if __name__ == "__main__":

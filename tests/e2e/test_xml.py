@@ -1,6 +1,7 @@
 """--xml: drawings in any XML layout, and the same bytes as the line reading
 for drawings in the editor's layout."""
 
+import gzip
 import os
 import shutil
 import subprocess
@@ -9,9 +10,16 @@ import threading
 import unittest
 
 from tintaro_run import BIN, SANITIZED, UNDER_VALGRIND, SandboxCase
-from tintaro_testing import (BANNER, ERROR_1, ERROR_2, ERROR_3, ERROR_5, EXAMPLES, GRADIENTS_FILES, GRADIENTS_RUN,
-                             TIMEOUT, created, end_process, files_in, fixture, listing, one_stop_file, read_bytes,
-                             reported, write_bytes)
+from tintaro_testing import (BANNER, ERROR_1, ERROR_3, ERROR_5, EXAMPLES, GRADIENTS_FILES, GRADIENTS_RUN,
+                             STOP_COUNTS_FILES, STOP_COUNTS_RUN, TIMEOUT, created, end_process, files_in, fixture,
+                             listing, one_after_another, one_stop_file, read_bytes, reported, write_bytes)
+
+
+# gradients.svg as the XML reading takes it: the gradient of its second block too.
+ALL_OF_GRADIENTS_RUN = (listing((b"fade", 2), (b"band", 3), (b"late", 1)) + created(b"fade") + created(b"band")
+                        + created(b"late"))
+ALL_OF_GRADIENTS_FILES = dict(GRADIENTS_FILES, **{
+    "late.ggr": one_stop_file(b"late", b"0.000000 1.000000 0.000000 1.000000")})
 
 
 def available_memory():
@@ -36,37 +44,96 @@ class XmlReadingTest(SandboxCase):
 
     def test_any_layout(self):
         # One line, an entity, a comment in the block, attributes instead of
-        # styles, a gradient outside the block: ERROR nr. 2 by lines.
-        self.assertEqual(self.run_args(fixture("one_line.svg")), ERROR_2)
-        self.assertFolder(self.program_dir, {})
+        # styles, a gradient outside the block.
         self.assertEqual(self.run_args("--xml", fixture("one_line.svg")), GRADIENTS_RUN)
+        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+
+    def test_what_the_line_reading_refuses_is_read_as_xml(self):
+        svg_ns = b'<svg xmlns="http://www.w3.org/2000/svg"><defs>'
+        gradient = b'<linearGradient id="g%d"><stop offset="0" stop-color="red"/></linearGradient>'
+        radial = b'<radialGradient id="glow"><stop offset="0" stop-color="red"/></radialGradient>'
+        orange = b"1.000000 0.501961 0.000000 1.000000"
+        drawings = {
+            "one_line.svgz": gzip.compress(read_bytes(fixture("one_line.svg"))),
+            # A gradient far into the file: all of it is read.
+            "large.svg": svg_ns + gradient % 0 + b"<!--" + b"x" * (17 << 20) + b"-->" + gradient % 1
+            + b"</defs></svg>",
+            # The line reading finds the block, and no gradient in it.
+            "outside.svg": b"<svg\n>\n<defs\n>\n</defs>\n<g>" + gradient % 7 + b"</g>\n</svg>\n",
+            "radial.svg": svg_ns + radial + b"</defs></svg>",
+            "no_stops.svg": svg_ns + b'<linearGradient id="a"/></defs></svg>',
+            "nothing.svg": b'<svg xmlns="http://www.w3.org/2000/svg"/>',
+        }
+        folder = self.root  # kept while each run gets a sandbox of its own
+        for name, data in drawings.items():
+            write_bytes(os.path.join(folder, name), data)
+        # (case, arguments, output, files): as --xml reads each, exit status 0,
+        # nothing on standard error.
+        cases = [
+            ('"<defs id=...>" on one line', [fixture("no_defs.svg")], listing((b"fade", 1)) + created(b"fade"),
+             {"fade.ggr": one_stop_file(b"fade", orange)}),
+            ("one line, an entity, a gradient outside the block", [fixture("one_line.svg")], GRADIENTS_RUN,
+             GRADIENTS_FILES),
+            ("the same compressed", ["one_line.svgz"], GRADIENTS_RUN, GRADIENTS_FILES),
+            ("a gradient after 17 MB", ["large.svg"], listing((b"g0", 1), (b"g1", 1)) + created(b"g0")
+             + created(b"g1"), {"g0.ggr": one_stop_file(b"g0"), "g1.ggr": one_stop_file(b"g1")}),
+            ("a gradient outside the block", ["outside.svg"], listing((b"g7", 1)) + created(b"g7"),
+             {"g7.ggr": one_stop_file(b"g7")}),
+            ("a radial gradient, with --radial", ["--radial", "radial.svg"], listing((b"glow", 1))
+             + created(b"glow"), {"glow.ggr": one_stop_file(b"glow")}),
+            # Well-formed, with nothing to convert: ERROR nr. 3's text, no failure.
+            ("a radial gradient alone", ["radial.svg"], ERROR_3, {}),
+            ("a gradient without stops", ["no_stops.svg"], ERROR_3, {}),
+            ("no definitions at all", ["nothing.svg"], ERROR_3, {}),
+            ("no gradient in the block", [fixture("no_gradients.svg")], ERROR_3, {}),
+        ]
+        for case, args, expected_out, expected_files in cases:
+            with self.subTest(case):
+                args = [arg if arg.startswith("-") else os.path.join(folder, arg) for arg in args]
+                seen = []
+                for options in ((), ("--xml",)):
+                    self.new_sandbox()
+                    out = self.run_args(*options, *args)
+                    seen.append((out, out.status, out.errors, files_in(self.program_dir)))
+                self.assertEqual(seen[0], (expected_out, 0, b"", expected_files))
+                self.assertEqual(seen[1], seen[0])
+
+    @unittest.expectedFailure
+    def test_a_drawing_from_a_pipe_is_read_as_xml_too(self):
+        # Known fault: the line reading takes the pipe to its end, and the XML
+        # reading opens it again and finds nothing ("no element found" at line
+        # 1, column 1), where --xml converts it. So for FIFOs and process
+        # substitution: the fallback must read what the line reading read.
+        out = self.run_args("/dev/stdin", stdin=read_bytes(fixture("one_line.svg")))
+        self.assertEqual((out, out.status, out.errors), (GRADIENTS_RUN, 0, b""))
         self.assertFolder(self.program_dir, GRADIENTS_FILES)
 
     def test_every_gradient_anywhere(self):
         # The second block and the gradient that only refers to another count
         # as the document has them: the first is exported, the second has no stops.
-        self.assertEqual(self.run_args("--xml", fixture("gradients.svg")),
-                         listing((b"fade", 2), (b"band", 3), (b"late", 1))
-                         + created(b"fade") + created(b"band") + created(b"late"))
-        late = one_stop_file(b"late", b"0.000000 1.000000 0.000000 1.000000")
-        self.assertFolder(self.program_dir, dict(GRADIENTS_FILES, **{"late.ggr": late}))
+        self.assertEqual(self.run_args("--xml", fixture("gradients.svg")), ALL_OF_GRADIENTS_RUN)
+        self.assertFolder(self.program_dir, ALL_OF_GRADIENTS_FILES)
 
     def test_several_files_anywhere_among_them(self):
-        one_line, missing = fixture("one_line.svg"), os.path.join(self.root, "missing.svg")
-        out = self.run_args(one_line, missing, "--xml", fixture("no_gradients.svg"))
-        self.assertEqual(out, GRADIENTS_RUN + ERROR_1 + ERROR_3)
-        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+        missing = os.path.join(self.root, "missing.svg")
+        out = self.run_args(fixture("gradients.svg"), missing, "--xml", fixture("no_gradients.svg"))
+        self.assertEqual(out, one_after_another(ALL_OF_GRADIENTS_RUN, ERROR_1, ERROR_3))
+        self.assertFolder(self.program_dir, ALL_OF_GRADIENTS_FILES)
 
     def test_alone_it_asks_for_the_path(self):
-        out = self.run_interactive(os.fsencode(fixture("one_line.svg")) + b"\n", options=["--xml"])
-        self.assertEqual(out, BANNER + GRADIENTS_RUN)
-        self.assertFolder(self.cwd, GRADIENTS_FILES)
+        out = self.run_interactive(os.fsencode(fixture("gradients.svg")) + b"\n", options=["--xml"])
+        self.assertEqual(out, BANNER + ALL_OF_GRADIENTS_RUN)
+        self.assertFolder(self.cwd, ALL_OF_GRADIENTS_FILES)
         self.assertFolder(self.program_dir, {})
 
-    def test_a_file_named_like_the_option_is_a_drawing(self):
-        shutil.copy(fixture("fade_band.svg"), os.path.join(self.cwd, "--xml"))
-        self.assertEqual(self.run_args("--xml", fixture("one_line.svg")), GRADIENTS_RUN + ERROR_2)
-        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+    def test_a_file_named_like_the_option_is_no_drawing_unless_so_given(self):
+        shutil.copy(fixture("stop_counts.svg"), os.path.join(self.cwd, "--xml"))
+        self.assertEqual(self.run_args("--xml", fixture("gradients.svg")), ALL_OF_GRADIENTS_RUN)
+        self.assertFolder(self.program_dir, ALL_OF_GRADIENTS_FILES)
+        self.new_sandbox()
+        shutil.copy(fixture("stop_counts.svg"), os.path.join(self.cwd, "--xml"))
+        self.assertEqual(self.run_args("--", "--xml"), STOP_COUNTS_RUN)
+        self.assertFolder(self.program_dir, STOP_COUNTS_FILES)
 
     def test_not_well_formed_writes_nothing(self):
         # Gradients before the fault are not written either.
@@ -75,7 +142,7 @@ class XmlReadingTest(SandboxCase):
         write_bytes(broken, data.replace(b"</g>", b"</h>"))
         column = data.index(b"</g>") + 3  # counted from 1, at the name after "</"
         self.assertEqual(self.run_args("--xml", broken, fixture("one_line.svg")),
-                         ERROR_5 + b"line 1, column %d: mismatched tag" % column + GRADIENTS_RUN)
+                         one_after_another(ERROR_5 + b"line 1, column %d: mismatched tag" % column, GRADIENTS_RUN))
         self.assertFolder(self.program_dir, GRADIENTS_FILES)
 
     @unittest.skipIf(UNDER_VALGRIND or SANITIZED, "valgrind and the sanitizers would need far more memory and time")
@@ -118,5 +185,5 @@ class XmlReadingTest(SandboxCase):
         fault = b"line 2, column 3: token too large for the XML reading"
         self.assertEqual((proc.returncode, errors.read()),
                          (1, reported("/dev/stdin", b"not well-formed XML at " + fault)))
-        self.assertEqual(out.read(), ERROR_5 + fault + GRADIENTS_RUN + b"\n")
+        self.assertEqual(out.read(), one_after_another(ERROR_5 + fault, GRADIENTS_RUN) + b"\n")
         self.assertFolder(self.program_dir, GRADIENTS_FILES)

@@ -37,7 +37,7 @@ bool InputFile::Open(const char* path) {
     Close();
     const bool standardInput = std::string_view(path) == "-";
     fd_ = standardInput ? os::OpenStandardInput() : os::OpenForReading(path);
-    repeatable_ = fd_ >= 0 && !standardInput && os::IsPlainFile(fd_);
+    repeatable_ = fd_ >= 0 && !standardInput && !os::IsPipe(fd_);
     return fd_ >= 0;
 }
 

@@ -24,8 +24,8 @@ public:
     // False when the path cannot be opened and read as a file (a directory
     // included). "-" is standard input.
     bool Open(const char* path);
-    // Whether the file can be opened again by its path and read anew: a file
-    // on a disk, not standard input, a pipe or a device.
+    // Whether the file can be opened again by its path and read anew: not
+    // standard input, nor a pipe.
     bool Repeatable() const { return repeatable_; }
     // From now on, what the reads give is kept too, up to most bytes, so
     // that a file that cannot be read anew can be read again from the start

@@ -113,9 +113,9 @@ namespace os {
 int OpenForReading(const char* path);
 // A descriptor of its own for standard input, binary on Windows, or -1.
 int OpenStandardInput();
-// Whether the descriptor reads a file on a disk, which can be opened and
-// read again by its path, rather than a pipe, a terminal or a device.
-bool IsPlainFile(int fd);
+// Whether the descriptor reads a pipe (a FIFO, a socket), which gives its
+// bytes once: opened again by its path it gives other bytes, or none.
+bool IsPipe(int fd);
 // Like read(2): bytes read, 0 at the end, negative on an error (errno says
 // which).
 long ReadSome(int fd, char* data, std::size_t size);

@@ -320,9 +320,9 @@ int os::OpenForReading(const char* path) {
 
 int os::OpenStandardInput() { return fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0); }
 
-bool os::IsPlainFile(int fd) {
+bool os::IsPipe(int fd) {
     struct stat info {};
-    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    return fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
 }
 
 long os::ReadSome(int fd, char* data, std::size_t size) {

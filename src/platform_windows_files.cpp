@@ -177,7 +177,7 @@ int os::OpenForReading(const char* path) { return _wopen(os::WidePath(path).c_st
 // Standard input is binary from the start (PrepareProcess).
 int os::OpenStandardInput() { return _dup(_fileno(stdin)); }
 
-bool os::IsPlainFile(int fd) { return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_DISK; }
+bool os::IsPipe(int fd) { return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_PIPE; }
 
 long os::ReadSome(int fd, char* data, std::size_t size) { return _read(fd, data, static_cast<unsigned>(size)); }
 

@@ -70,6 +70,15 @@ def error_number(number):
 
 
 ERROR_1 = error_number(1) + b": Spowodowany przez czynnik ludzki: zla scieska do pliku svg"
+# What the program says before each key wait, on a line of its own.
+KEY_WAIT = b"Nacisnij dowolny klawisz, aby zamknac (Press any key to close)\n"
+
+
+def waited(before):
+    """The output at a key wait that comes after before."""
+    return before + (b"\n" if before and not before.endswith(b"\n") else b"") + KEY_WAIT
+
+
 ERROR_2 = error_number(2) + b": Cos nie tak z plikiem"
 ERROR_3 = error_number(3) + b": Nie odnaleziono deklaracji gradientow"
 # Errors 4 to 10 go on with the file name tried, the place of the fault, the

@@ -8,8 +8,8 @@ import subprocess
 
 from tintaro_run import BIN, SandboxCase, TerminalRun, require_key_waits_to_be_seen
 from tintaro_testing import (BANNER, ERROR_1, ERROR_2, ERROR_3, ERROR_5, ERROR_7, ERROR_9, GRADIENTS_FILES,
-                             GRADIENTS_RUN, NO_BLOCK, NO_GRADIENT, NO_GRADIENT_RADIAL_TOO, TIMEOUT, cannot_open,
-                             created, error_4, files_in, fixture, line_drawing, listing, not_xml_either,
+                             GRADIENTS_RUN, KEY_WAIT, NO_BLOCK, NO_GRADIENT, NO_GRADIENT_RADIAL_TOO, TIMEOUT,
+                             cannot_open, created, error_4, files_in, fixture, line_drawing, listing, not_xml_either,
                              one_after_another, one_stop_file, read_bytes, reported, write_bytes)
 
 RED = b"1.000000 0.000000 0.000000 1.000000"
@@ -187,7 +187,7 @@ class SharedConsoleTest(SandboxCase):
         self.addCleanup(run.close)
         run.press_key()
         self.assertEqual(run.finish(), (1, b""))
-        self.assertEqual(run.out, ERROR_1 + b"\n" + cannot_open(missing) + GRADIENTS_RUN)
+        self.assertEqual(run.out, ERROR_1 + b"\n" + cannot_open(missing) + KEY_WAIT + GRADIENTS_RUN)
         self.assertEqual(files_in(self.program_dir), GRADIENTS_FILES)
 
 

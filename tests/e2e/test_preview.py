@@ -12,7 +12,7 @@ import unittest
 
 from tintaro_run import BIN, SandboxCase, TerminalRun, require_key_waits_to_be_seen, reset_ending_signals
 from tintaro_testing import (ERROR_1, EXAMPLES, GRADIENTS_RUN, TIMEOUT, created, fixture, listing, wait_until,
-                             write_bytes)
+                             waited, write_bytes)
 
 RESET = b"\x1b[0m"
 
@@ -74,13 +74,13 @@ class PreviewTest(SandboxCase):
     def test_colours_reset_when_a_signal_ends_it_at_a_wait(self):
         missing = os.path.join(self.root, "missing.svg")
         run = self.run_on_terminal(["--preview", self.svg, missing], "truecolor")
-        wait_until(lambda: run.read_available().endswith(ERROR_1), "the error is shown", run.proc)
+        wait_until(lambda: run.read_available().endswith(waited(ERROR_1)), "the error is shown", run.proc)
         run.wait_for_key_wait()
         os.kill(run.pid, signal.SIGINT)
         self.assertEqual(run.finish()[0], -signal.SIGINT)
         last_colour = run.out.rindex(b"\x1b[48;")
         self.assertIn(RESET, run.out[last_colour:])
-        self.assertTrue(run.out.endswith(created(b"fade") + b"\n" + ERROR_1))
+        self.assertTrue(run.out.endswith(waited(created(b"fade") + b"\n" + ERROR_1)))
 
 
 @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")

@@ -12,7 +12,8 @@ import unittest
 from tintaro_run import (BIN, ENDING_SIGNALS, PAUSE_SHIM, UNDER_VALGRIND, WRITERS, SandboxCase, TerminalRun,
                          gradient_svg, process_state, require_key_waits_to_be_seen, reset_ending_signals, temporaries,
                          writer_env)
-from tintaro_testing import ERROR_1, TIMEOUT, cannot_open, end_process, files_in, fixture, wait_until, write_bytes
+from tintaro_testing import (ERROR_1, TIMEOUT, cannot_open, end_process, files_in, fixture, wait_until, waited,
+                             write_bytes)
 
 
 class KeyWaitSignalTest(SandboxCase):
@@ -27,14 +28,14 @@ class KeyWaitSignalTest(SandboxCase):
             with self.subTest(signal.Signals(number).name):
                 run = TerminalRun([missing], self.argv0, self.cwd, b"", preexec_fn=reset_ending_signals)
                 try:
-                    run.read_until(ERROR_1)
+                    run.read_until(waited(ERROR_1))
                     run.wait_for_key_wait()
                     echo_off = termios.tcgetattr(run.slave)[3] & termios.ECHO == 0
                     self.assertTrue(echo_off, "the wait did not switch echo off")
                     os.kill(run.proc.pid, number)
                     self.assertEqual(run.finish(), (-number, cannot_open(missing)))
                     self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
-                    self.assertEqual((run.out, run.echoed()), (ERROR_1, b""))
+                    self.assertEqual((run.out, run.echoed()), (waited(ERROR_1), b""))
                 finally:
                     run.close()
 
@@ -47,7 +48,7 @@ class KeyWaitSignalTest(SandboxCase):
         missing = os.path.join(self.root, "missing.svg")
         run = TerminalRun([missing], self.argv0, self.cwd, b"", preexec_fn=ignore_hangup)
         try:
-            run.read_until(ERROR_1)
+            run.read_until(waited(ERROR_1))
             run.wait_for_key_wait()
             os.kill(run.proc.pid, signal.SIGHUP)
             run.press_key()

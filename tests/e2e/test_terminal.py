@@ -10,7 +10,7 @@ import unittest
 
 from tintaro_run import SandboxCase, TerminalRun, require_key_waits_to_be_seen, reset_ending_signals
 from tintaro_testing import (ERROR_1, ERROR_7, GRADIENTS_RUN, STOP_COUNTS_FILES, STOP_COUNTS_RUN, cannot_open, created,
-                             fixture, listing, read_bytes, wait_until, write_bytes)
+                             fixture, listing, read_bytes, wait_until, waited, write_bytes)
 
 
 class TerminalTest(SandboxCase):
@@ -39,8 +39,9 @@ class TerminalTest(SandboxCase):
                     self.assertTrue(run.ends_without_waiting(), "a key wait nobody can see")
                 # 99: the background job was stopped.
                 self.assertEqual(run.finish(), (1, cannot_open(missing)))
+                # The wait's own line only where it waits.
                 if stdout != "null":
-                    self.assertEqual(run.out, ERROR_1)
+                    self.assertEqual(run.out, waited(ERROR_1)[:-1] if waits else ERROR_1)
                 self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
 
     def test_signal_keys_at_a_wait_end_the_program(self):
@@ -49,11 +50,11 @@ class TerminalTest(SandboxCase):
                 self.new_sandbox()
                 missing = os.path.join(self.root, "missing.svg")
                 run = self.run_on_terminal([missing, fixture("gradients.svg")])
-                run.read_until(ERROR_1)
+                run.read_until(waited(ERROR_1))
                 run.wait_for_key_wait()
                 run.type(key)
                 self.assertEqual(run.finish(), (-number, cannot_open(missing)))
-                self.assertEqual(run.out, ERROR_1)
+                self.assertEqual(run.out, waited(ERROR_1))
                 self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
                 self.assertFolder(self.program_dir, {})
 
@@ -63,7 +64,7 @@ class TerminalTest(SandboxCase):
         # and SIGCONT only pause it, and the wait goes on in key mode.
         missing = os.path.join(self.root, "missing.svg")
         run = self.run_on_terminal([missing])
-        run.read_until(ERROR_1)
+        run.read_until(waited(ERROR_1))
         run.wait_for_key_wait()
         run.type(b"\x1a")
         time.sleep(0.3)
@@ -74,7 +75,7 @@ class TerminalTest(SandboxCase):
         os.kill(run.pid, signal.SIGCONT)
         run.press_key()
         self.assertEqual(run.finish(), (1, cannot_open(missing)))
-        self.assertEqual(run.out, ERROR_1)
+        self.assertEqual(run.out, waited(ERROR_1)[:-1])
         self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
 
     def test_ids_cannot_drive_the_terminal(self):

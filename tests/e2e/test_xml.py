@@ -98,15 +98,15 @@ class XmlReadingTest(SandboxCase):
                 self.assertEqual(seen[0], (expected_out, 0, b"", expected_files))
                 self.assertEqual(seen[1], seen[0])
 
-    @unittest.expectedFailure
     def test_a_drawing_from_a_pipe_is_read_as_xml_too(self):
-        # Known fault: the line reading takes the pipe to its end, and the XML
-        # reading opens it again and finds nothing ("no element found" at line
-        # 1, column 1), where --xml converts it. So for FIFOs and process
-        # substitution: the fallback must read what the line reading read.
-        out = self.run_args("/dev/stdin", stdin=read_bytes(fixture("one_line.svg")))
-        self.assertEqual((out, out.status, out.errors), (GRADIENTS_RUN, 0, b""))
-        self.assertFolder(self.program_dir, GRADIENTS_FILES)
+        # A pipe gives its bytes once: what the line reading read is what the
+        # XML reading reads again, for a pipe named as a path and for "-".
+        for name in ("/dev/stdin", "-"):
+            with self.subTest(name):
+                self.new_sandbox()
+                out = self.run_args(name, stdin=read_bytes(fixture("one_line.svg")))
+                self.assertEqual((out, out.status, out.errors), (GRADIENTS_RUN, 0, b""))
+                self.assertFolder(self.program_dir, GRADIENTS_FILES)
 
     def test_every_gradient_anywhere(self):
         # The second block and the gradient that only refers to another count

@@ -1,7 +1,8 @@
 """Inputs and surroundings that break the usual assumptions: special files,
 files cut short or failing to read, huge or binary content, a standard output
-that is closed or no longer read, and the inputs that once found bugs. Whatever happens, the
-program must not crash or hang, and only whole .ggr files may be left."""
+that is closed or no longer read, and the inputs that once found bugs.
+Whatever happens, the program must not crash or hang, and only whole .ggr
+files may be left."""
 
 import ast
 import ctypes

@@ -20,8 +20,9 @@
 // Called first by the entry point. Standard descriptors that are closed are
 // opened on the null device, so no file opened later can take their place; a
 // reader gone from standard output or a file-size limit makes writes fail
-// instead of ending the program; and a signal or console event that ends it
-// first restores the terminal and removes every temporary being written.
+// instead of ending the program; a signal or console event that ends it
+// first restores the terminal and removes every temporary being written;
+// and under a limit on the address space the threads share one heap.
 void PrepareProcess();
 
 // The console devices, for the console layer.

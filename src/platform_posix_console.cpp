@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -251,7 +252,23 @@ std::thread os::StartWriterThread(std::function<void()> work) {
 
 std::thread os::StartQuietThread(std::function<void()> work) { return StartWithoutHandledSignals(std::move(work)); }
 
+namespace {
+
+// glibc gives each thread that allocates a heap of its own, and each such
+// heap takes 64 MB of address space: under a limit on it, a few threads would
+// leave no room for what they hold (a drawing of a few MB failing as out of
+// memory), so there they all share the first.
+void ShareOneHeapUnderAnAddressSpaceLimit() {
+#ifdef __GLIBC__
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
+}  // namespace
+
 void PrepareProcess() {
+    ShareOneHeapUnderAnAddressSpaceLimit();
     for (int fd = 0; fd <= 2; ++fd) OpenOnNullIfClosed(fd);
     // A reader gone or a file-size limit met: the write fails and is handled.
     Ignore(SIGPIPE);

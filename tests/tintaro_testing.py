@@ -81,7 +81,7 @@ def waited(before):
 
 ERROR_2 = error_number(2) + b": Cos nie tak z plikiem"
 ERROR_3 = error_number(3) + b": Nie odnaleziono deklaracji gradientow"
-# Errors 4 to 10 go on with the file name tried, the place of the fault, the
+# Errors 4 to 11 go on with the file name tried, the place of the fault, the
 # drawing's path or the folder given or looked in.
 ERROR_4 = error_number(4) + b": Nie mozna zapisac pliku (Cannot write file): "
 ERROR_5 = error_number(5) + b": Plik nie jest poprawnym plikiem XML (Not a well-formed XML file): "
@@ -90,6 +90,7 @@ ERROR_7 = error_number(7) + b": Nie ma takiego folderu (No such folder): "
 ERROR_8 = error_number(8) + b": Plik skompresowany jest uszkodzony (Damaged compressed file): "
 ERROR_9 = error_number(9) + b": W folderze nie ma rysunkow svg (No svg drawings in the folder): "
 ERROR_10 = error_number(10) + b": Nie znaleziono profilu GIMP (No GIMP profile found): "
+ERROR_11 = error_number(11) + b": Nie mozna odczytac pliku (Cannot read file): "
 SKIPPED = b"\nPominieto gradient bez atrybutu id (Skipped a gradient without an id attribute)"
 CREATED = b"Utworzono plik o nazwie (Create file with name): "
 LISTED_ID = b"Nazwa gradientu: "

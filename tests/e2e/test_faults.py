@@ -1,12 +1,15 @@
 """Inputs and surroundings that break the usual assumptions: special files,
-files cut short, huge or binary content, a standard output that is closed or
-no longer read, and the inputs that once found bugs. Whatever happens, the
-program must not crash or hang, and only whole .ggr files may be left."""
+files cut short or failing to read, huge or binary content, a standard output
+that is closed or no longer read, and the inputs that once found bugs.
+Whatever happens, the program must not crash or hang, and only whole .ggr
+files may be left."""
 
 import ast
 import ctypes
 import fcntl
+import gzip
 import os
+import resource
 import select
 import signal
 import subprocess
@@ -14,18 +17,21 @@ import sys
 import termios
 import time
 import unittest
+import zlib
 
-from tintaro_run import BIN, SandboxCase, blocked_reading, obeying_file_modes, run
-from tintaro_testing import (ERROR_1, ERROR_2, ERROR_3, FADE_GGR, FIXTURES, GRADIENTS_FILES, GRADIENTS_RUN,
-                             LISTED_ID, LISTED_STOPS, SEPARATOR, STOP_COUNTS_FILES, TIMEOUT, created, end_process,
-                             error_4, failure_lines, files_in, fixture, line_drawing, listing, one_after_another,
-                             one_stop_file, read_bytes, wait_until, write_bytes)
+from tintaro_run import (BIN, SANITIZED, UNDER_VALGRIND, SandboxCase, blocked_reading, failing_read_env, gradient_svg,
+                         obeying_file_modes, run)
+from tintaro_testing import (ERROR_1, ERROR_2, ERROR_3, ERROR_11, FADE_GGR, FIXTURES, GRADIENTS_FILES,
+                             GRADIENTS_RUN, LISTED_ID, LISTED_STOPS, SEPARATOR, STOP_COUNTS_FILES, TIMEOUT, created,
+                             end_process, error_4, failure_lines, files_in, fixture, line_drawing, listing,
+                             one_after_another, one_stop_file, read_bytes, reported, wait_until, write_bytes)
 
 MB = 1 << 20
 GRADIENTS = read_bytes(fixture("gradients.svg"))
 # gradients.svg through the line that closes its first definitions block.
 GRADIENTS_BLOCK = GRADIENTS[:GRADIENTS.index(b"  </defs>\n") + len(b"  </defs>\n")]
 HEADER = listing()[:-len(b"\n\n" + SEPARATOR)]
+ORANGE = b"1.000000 0.501961 0.000000 1.000000"
 
 # Runs the program once from a fresh interpreter, so that RUSAGE_CHILDREN there
 # covers this one run; prints (exit code, stdout, stderr, peak RSS in KiB).
@@ -101,6 +107,35 @@ class SpecialFileTest(SandboxCase):
         out = self.run_args(svg, fixture("gradients.svg"), preexec_fn=preexec_fn)
         self.assertEqual(out, one_after_another(ERROR_1, GRADIENTS_RUN))
         self.assertFolder(self.program_dir, GRADIENTS_FILES)
+
+
+class ReadErrorTest(SandboxCase):
+
+    def test_a_read_error_fails_its_drawing_alone(self):
+        block = 256 << 10  # what the program reads at a time
+        svg, _ = gradient_svg(3000)
+        # Stored, not deflated: the compressed file spans blocks as the plain one does.
+        drawings = (("plain", "many.svg", svg), ("compressed", "many.svgz", gzip.compress(svg, 0)))
+        for kind, name, data in drawings:
+            self.assertGreater(len(data), 2 * block)
+            path = os.path.join(self.root, name)
+            write_bytes(path, data)
+            # (where, the first byte that cannot be read)
+            failures = (("the first read", 0), ("the second block", block),
+                        ("inside the second block", block + 1000),
+                        # Every byte was read: the read that would meet the end fails instead.
+                        ("the read at the end", len(data)))
+            for where, failing_at in failures:
+                for options in ((), ("--xml",)):
+                    with self.subTest(kind, where=where, options=options):
+                        out_dir = os.path.join(self.root, "out-%s-%d%s" % (kind, failing_at, "".join(options)))
+                        os.mkdir(out_dir)
+                        out = self.run_args(*options, "-o", out_dir, path, fixture("fade_band.svg"),
+                                            env=failing_read_env(self, path, failing_at))
+                        self.assertEqual(out, one_after_another(ERROR_11 + os.fsencode(path), GRADIENTS_RUN))
+                        self.assertEqual((out.errors, out.status),
+                                         (reported(path, b"cannot read: Input/output error"), 1))
+                        self.assertFolder(out_dir, GRADIENTS_FILES)
 
 
 class CutShortTest(SandboxCase):
@@ -199,6 +234,33 @@ class LargeInputTest(SandboxCase):
                 write_bytes(svg, svg_bytes)
                 self.assertEqual(self.run_args(svg), GRADIENTS_RUN)
                 self.assertFolder(self.program_dir, GRADIENTS_FILES)
+
+    @unittest.skipIf(UNDER_VALGRIND or SANITIZED, "a gigabyte through the checkers takes too long, and they need "
+                     "far more address space")
+    def test_a_gigabyte_line_in_the_block_within_a_small_address_space(self):
+        # An attribute line of the block itself, a gigabyte long, deflated
+        # into a megabyte: read past, never held.
+        compressor = zlib.compressobj(9, zlib.DEFLATED, 31)
+        chunk = b"x" * (16 * MB)
+        data = compressor.compress(b'<defs\ndata-x="') + b"".join(compressor.compress(chunk) for _ in range(64))
+        data += compressor.compress(b'"\n>\n' + line_drawing([b"long"])[len(b"<defs\n>\n"):]) + compressor.flush()
+        self.assertLess(len(data), 2 * MB)
+        long_line = os.path.join(self.root, "long.svgz")
+        write_bytes(long_line, data)
+        # A second drawing of several batches: the reader and writer threads
+        # start, each wanting address space of its own.
+        many = os.path.join(self.root, "many.svg")
+        svg, files = gradient_svg(3000)
+        write_bytes(many, svg)
+
+        def limit_address_space():
+            resource.setrlimit(resource.RLIMIT_AS, (256 * MB, 256 * MB))
+        out = self.run_args("-o", self.cwd, long_line, many, preexec_fn=limit_address_space)
+        ids = [b"g%05d" % i for i in range(3000)]
+        self.assertEqual(out, one_after_another(listing((b"long", 1)) + created(b"long"),
+                                                listing(*[(i, 3) for i in ids]) + b"".join(created(i) for i in ids)))
+        self.assertEqual((out.errors, out.status), (b"", 0))
+        self.assertFolder(self.cwd, dict(files, **{"long.ggr": one_stop_file(b"long", ORANGE)}))
 
     def test_id_of_several_megabytes(self):
         long_id = b"f" * (4 * MB)

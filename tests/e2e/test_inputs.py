@@ -8,8 +8,8 @@ import shutil
 import unittest
 import zlib
 
-from tintaro_run import BIN, SANITIZED, UNDER_VALGRIND, SandboxCase, peak_of_run
-from tintaro_testing import (ERROR_1, ERROR_3, ERROR_8, ERROR_9, ERROR_10, EXAMPLES, GRADIENTS_FILES,
+from tintaro_run import BIN, SANITIZED, UNDER_VALGRIND, SandboxCase, gradient_svg, peak_of_run
+from tintaro_testing import (ERROR_1, ERROR_2, ERROR_3, ERROR_5, ERROR_8, ERROR_9, ERROR_10, EXAMPLES, GRADIENTS_FILES,
                              GRADIENTS_RUN, created, files_in, fixture, line_drawing, listing, one_after_another,
                              one_stop_file, read_bytes, reported, write_bytes)
 
@@ -24,6 +24,56 @@ def gz(data, name=""):
     return out.getvalue()
 
 
+CLEAN, DAMAGED, NOT_GZIP = "clean", "damaged", "not gzip"
+HEADER = 10  # ID1, ID2, CM, FLG, MTIME (4 bytes), XFL, OS
+NAME = b"drawing.svg\0"
+
+
+def damage_fixture():
+    """A gzip stream, with NAME in its header, of a few hundred gradients in a
+    definitions block followed by other elements; the (start, end) of the
+    deflate data of the block and of what follows it; what it holds; and the
+    gradients' files."""
+    svg, files = gradient_svg(300)
+    rest = b"".join(b'<rect\nid="r%d"\nwidth="%d"\nheight="%d" />\n' % (i, i * 7 % 101, i * 13 % 97)
+                    for i in range(300))
+    block_text, rest_text = b"<svg\n>\n" + svg, rest + b"</svg>\n"
+    content = block_text + rest_text
+    header = b"\x1f\x8b\x08\x08" + bytes(4) + b"\x02\x03" + NAME
+    # Raw deflate, flushed to a byte at the block's end, so that its data and
+    # the data after it lie apart.
+    deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+    block = deflate.compress(block_text) + deflate.flush(zlib.Z_FULL_FLUSH)
+    after = deflate.compress(rest_text) + deflate.flush()
+    trailer = zlib.crc32(content).to_bytes(4, "little") + len(content).to_bytes(4, "little")
+    block_start, after_start = len(header), len(header) + len(block)
+    return (header + block + after + trailer, (block_start, after_start), (after_start, after_start + len(after)),
+            content, dict(files))
+
+
+def flipped(data, at, bit):
+    return data[:at] + bytes([data[at] ^ (1 << bit)]) + data[at + 1:]
+
+
+def gunzipped(data):
+    """What gzip makes of the bytes: their content (members one after another,
+    zero bytes padding after a member), the bytes themselves where they are no
+    gzip stream, None where the stream is damaged."""
+    if data[:2] != b"\x1f\x8b":
+        return data
+    content = b""
+    while data:
+        stream = zlib.decompressobj(31)
+        try:
+            content += stream.decompress(data) + stream.flush()
+        except zlib.error:
+            return None
+        if not stream.eof:
+            return None
+        data = stream.unused_data.lstrip(b"\0")
+    return content
+
+
 class CompressedTest(SandboxCase):
 
     def convert(self, svg_bytes, name, *options):
@@ -36,6 +86,7 @@ class CompressedTest(SandboxCase):
     def new_output(self):
         self.out = os.path.join(self.root, "out%d" % len(os.listdir(self.root)))
         os.mkdir(self.out)
+        return self.out
 
     def test_the_example_compressed_gives_the_same_files(self):
         plain = read_bytes(SUNSET)
@@ -73,6 +124,60 @@ class CompressedTest(SandboxCase):
                     out, files, path = self.convert(data, "damaged.svgz", *options)
                     self.assertEqual((out, files), (ERROR_8 + os.fsencode(path), {}))
                     self.assertEqual(out.errors, reported(path, b"damaged compressed file: " + damage))
+
+    def test_bit_flips_and_cuts(self):
+        stream, block, after, content, clean_files = damage_fixture()
+        end = len(stream)
+        crc, size = end - 8, end - 4
+        # (case, the byte and the bit flipped, what the program makes of it: the
+        # clean drawing's files, a damaged stream, or no gzip stream at all,
+        # which is read as it is)
+        flips = [
+            ("ID1", 0, 0, NOT_GZIP), ("ID2", 1, 7, NOT_GZIP),
+            ("CM", 2, 0, DAMAGED),
+            ("FLG: FTEXT, a hint only", 3, 0, CLEAN), ("FLG: FHCRC", 3, 1, DAMAGED), ("FLG: FEXTRA", 3, 2, DAMAGED),
+            ("FLG: FNAME cleared", 3, 3, DAMAGED), ("FLG: FCOMMENT", 3, 4, DAMAGED),
+            ("FLG: a reserved bit", 3, 5, DAMAGED), ("FLG: the top reserved bit", 3, 7, DAMAGED),
+            ("MTIME, low byte", 4, 0, CLEAN), ("MTIME, high byte", 7, 7, CLEAN),
+            ("XFL", 8, 1, CLEAN), ("OS", 9, 3, CLEAN),
+            ("FNAME, a letter", HEADER + 2, 5, CLEAN), ("FNAME, its terminating zero", HEADER + len(NAME) - 1, 0,
+                                                        DAMAGED),
+            ("the first block's header bits", block[0], 0, DAMAGED), ("the first block's type", block[0], 1, DAMAGED),
+        ]
+        # Across the deflate data of the definitions block and of what follows it.
+        for part, (start, stop) in (("inside the block", block), ("after the block", after)):
+            for i, at in enumerate(range(start + 3, stop - 1, (stop - start) // 7)):
+                flips.append(("deflate data %s, byte %d" % (part, at - start), at, i % 8, DAMAGED))
+        flips += [("CRC, bit 0", crc, 0, DAMAGED), ("CRC, top bit", crc + 3, 7, DAMAGED),
+                  ("ISIZE, bit 0", size, 0, DAMAGED), ("ISIZE, top bit", size + 3, 7, DAMAGED)]
+        cases = [(case, flipped(stream, at, bit), expected) for case, at, bit, expected in flips]
+        cuts = [("the magic bytes alone", 2), ("inside the header", 9), ("inside the name", HEADER + 3),
+                ("the header alone", block[0]), ("inside the block's data", (block[0] + block[1]) // 2),
+                ("right after the block's data", block[1]), ("inside the data after the block", after[0] + 5),
+                ("no trailer", crc), ("half the CRC", crc + 2), ("no ISIZE", size), ("the last byte", end - 1)]
+        cases += [("cut: " + case, stream[:at], DAMAGED) for case, at in cuts]
+        cases += [("zero padding after the member", stream + bytes(1000), CLEAN),
+                  ("an empty member after it", stream + gz(b""), CLEAN),
+                  ("a byte of something else after the member", stream + b"\x01", DAMAGED)]
+        plain = os.path.join(self.root, "clean.svg")
+        write_bytes(plain, content)
+        for options in ((), ("--xml",)):
+            clean_out = self.run_args(*options, "-o", self.new_output(), plain)
+            self.assertEqual((clean_out.status, files_in(self.out)), (0, clean_files))
+            for case, data, expected in cases:
+                with self.subTest(case, options=options):
+                    self.assertEqual(gunzipped(data), {CLEAN: content, DAMAGED: None, NOT_GZIP: data}[expected],
+                                     "not what gzip makes of the case's bytes")
+                    out, files, path = self.convert(data, "flipped.svgz", *options)
+                    if expected == CLEAN:
+                        self.assertEqual((out, out.errors, files), (clean_out, b"", clean_files))
+                    elif expected == DAMAGED:
+                        self.assertEqual((out, files), (ERROR_8 + os.fsencode(path), {}))
+                        self.assertTrue(out.errors.startswith(reported(path, b"damaged compressed file: ")[:-1]),
+                                        out.errors)
+                    else:
+                        self.assertTrue(out.startswith(ERROR_5 if options else ERROR_2), out[:200])
+                        self.assertEqual(files, {})
 
     @unittest.skipIf(UNDER_VALGRIND or SANITIZED, "a gigabyte through the checkers takes too long")
     def test_a_gigabyte_inside_a_megabyte(self):

@@ -130,6 +130,21 @@ NAMED_SHIM = os.environ.get("TINTARO_NAMED_SHIM", "")
 PAUSE_SHIM = os.environ.get("TINTARO_PAUSE_SHIM", "")
 
 
+# A preloaded library that makes the reads of one file fail with EIO from a
+# given byte on (failing_read_env).
+FAILING_READ_SHIM = os.environ.get("TINTARO_FAILING_READ_SHIM", "")
+
+
+def failing_read_env(test, path, failing_at):
+    """The environment of a run whose reads of the file at path fail with EIO
+    once failing_at bytes of it have been read. Skips the (sub)test where the
+    library is missing."""
+    if not FAILING_READ_SHIM:
+        test.skipTest("no TINTARO_FAILING_READ_SHIM to preload")
+    return dict(os.environ, LD_PRELOAD=FAILING_READ_SHIM, ASAN_OPTIONS="verify_asan_link_order=0",
+                TINTARO_FAILING_READ_PATH=os.path.realpath(path), TINTARO_FAILING_READ_AFTER=str(failing_at))
+
+
 def writer_env(test, writer, *libraries, threads=None):
     """The environment of a run that writes the writer's way, with that many
     writer threads (the program's own choice by default; one where the run is

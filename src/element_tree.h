@@ -27,9 +27,9 @@ private:
 class c_xml;
 
 // Which elements are the gradients a drawing's files are made of: the
-// linear gradients (and the radial ones where asked) with at least one child
-// element, their stops. Both readings ask this, so that they keep the same
-// gradients.
+// linear gradients (and the radial ones where asked) with at least one stop
+// (IsStop) among their children. Both readings ask this, so that they keep
+// the same gradients.
 struct GradientKinds {
     bool radial = false;
 
@@ -74,14 +74,19 @@ public:
     std::int32_t FindValueIndex(const std::string& valueName) const;
 
     // For each child: its records of that name as "Nazwa gradientu: " lines,
-    // then its number of children as a "Liczba punktow: " line, then what
-    // afterEach writes for it.
+    // then its number of stops (IsStop) as a "Liczba punktow: " line, then
+    // what afterEach writes for it.
     void WriteChildsValue(std::string valueName, const std::function<void(const c_xml&)>& afterEach) const;
 
 private:
     struct Builder;
     void Build(Builder& builder, const GradientKinds* kept, const KeptChild& onKept);
 };
+
+// Which children of a gradient are its stops: the elements named "stop" (the
+// XML reading names SVG's stop so, whatever its prefix); the others are
+// neither counted nor written.
+inline bool IsStop(const c_xml& element) { return element.name == "stop"; }
 
 // What a reading of a drawing gives.
 struct GradientsRead {

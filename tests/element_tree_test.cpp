@@ -238,21 +238,24 @@ TEST(ElementTree, KeptBuildTakesExactNamesInOrder) {
               "defs[=]{linearGradient[id=1]{stop[=]} linearGradient[id=5]{stop[=]}}");
 }
 
-// A linearGradient counts by its children alone, not its records; the
-// children of one that counts stay, whatever they are.
+// A linearGradient counts by its stop children alone, not its records or
+// other children; the children of one that counts stay, whatever they are.
 TEST(ElementTree, KeptBuildLooksAtDirectChildrenOnly) {
     // One element per line, as in a drawing.
     // clang-format off
     const Lines lines = {"<defs", ">",
                          "<linearGradient", "id=\"records only\"/>",
                          "<linearGradient", ">", "<linearGradient", "id=\"inner\"/>", "<g", ">", "</g>",
-                         "</linearGradient>",
+                         "<stop", "/>", "</linearGradient>",
                          "<linearGradient", "/>",
                          "<linearGradient", "id=\"none\">", "</linearGradient>",
+                         "<linearGradient", "id=\"no stop\">", "<title", "/>", "<g", ">", "<stop", "/>", "</g>",
+                         "</linearGradient>",
                          "</defs>"};
     // clang-format on
     const GradientKinds kinds;
-    EXPECT_EQ(Describe(TreeOfLines(lines, &kinds)), "defs[=]{linearGradient[=]{linearGradient[id=inner] g[=]}}");
+    EXPECT_EQ(Describe(TreeOfLines(lines, &kinds)),
+              "defs[=]{linearGradient[=]{linearGradient[id=inner] g[=] stop[=]}}");
 }
 
 TEST(ElementTree, ListingsWriteLineEndsBeforeEachLine) {
@@ -264,13 +267,14 @@ TEST(ElementTree, ListingsWriteLineEndsBeforeEachLine) {
                    "</defs>"};
     // clang-format on
     c_xml root = TreeOfLines(lines);
-    // What comes after each child's lines, as the preview does.
+    // What comes after each child's lines, as the preview does; only the
+    // stops are counted.
     auto after = [](const c_xml& child) { Say(" after " + child.values[0].value); };
     {
         CaptureStdout out;
         root.WriteChildsValue("id", after);
         EXPECT_EQ(out.Text(),
-                  "\nNazwa gradientu: a\nNazwa gradientu: b\nLiczba punktow: 2 after a"
+                  "\nNazwa gradientu: a\nNazwa gradientu: b\nLiczba punktow: 1 after a"
                   "\nLiczba punktow: 1 after #a");
     }
     c_xml leaf = TreeOfLines({"<stop"});

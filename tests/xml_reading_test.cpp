@@ -62,11 +62,12 @@ TEST(XmlReading, Layouts) {
          "linearGradient[id=a]{stop[offset=0]}"},
         {"no namespace declared", "<svg><linearGradient id=\"a\"><stop/></linearGradient></svg>",
          "linearGradient[id=a]{stop[]}"},
-        {"other namespaces not gradients, but children",
+        {"other namespaces not gradients, nor stops, but children",
          "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:x=\"urn:x\"><x:linearGradient id=\"no\"><stop/>"
          "</x:linearGradient><g xmlns=\"urn:y\"><linearGradient id=\"no2\"><stop/></linearGradient></g>"
-         "<linearGradient id=\"a\"><x:stop x:k=\"v\"/><sodipodi:stop/></linearGradient></svg>",
-         "linearGradient[id=a]{x:stop[x:k=v] sodipodi:stop[]}"},
+         "<linearGradient id=\"a\"><x:stop x:k=\"v\"/><sodipodi:stop/><stop/></linearGradient>"
+         "<linearGradient id=\"no\"><x:stop/></linearGradient></svg>",
+         "linearGradient[id=a]{x:stop[x:k=v] sodipodi:stop[] stop[]}"},
         {"anywhere: nested in groups, outside defs, inside another gradient, in document order",
          kSvg + "<g><g><linearGradient id=\"outer\"><stop/><linearGradient id=\"inner\"><stop/>"
                 "</linearGradient></linearGradient></g></g><linearGradient id=\"none\"/>"

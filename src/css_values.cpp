@@ -39,6 +39,33 @@ std::size_t CssNumberLength(std::string_view text) {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The value of a text that is a CSS number. One of at most 15 digits without
+// an exponent is their integer over a power of ten, both exact, so the one
+// rounding of the division gives the same double as the full reading does:
+// editors write numbers so.
+double CssNumberValue(std::string_view number) {
+    static constexpr double kPowersOfTen[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = !number.empty() && number[0] == '-';
+    std::size_t at = !number.empty() && (number[0] == '+' || negative) ? 1 : 0;
+    std::uint64_t digits = 0;
+    std::size_t count = 0, fraction = 0;
+    bool point = false;
+    for (; at < number.size(); ++at) {
+        if (number[at] == '.') {
+            point = true;
+        } else if (IsAsciiDigit(number[at]) && count < 15) {
+            digits = digits * 10 + static_cast<std::uint64_t>(number[at] - '0');
+            ++count;
+            if (point) ++fraction;
+        } else {
+            return ReadReal(number);  // an exponent, or more digits
+        }
+    }
+    const double value = static_cast<double>(digits) / kPowersOfTen[fraction];
+    return negative ? -value : value;
+}
+
 double Clamped(double value, double low, double high) { return std::min(std::max(value, low), high); }
 
 // A channel or an alpha as painted: clipped to [0, 1], and 0 where the
@@ -314,7 +341,7 @@ private:
     }
 
     Token NumberToken(std::size_t length) {
-        Token token(TokenType::kNumber, FiniteNumber(ReadReal(rest_.substr(0, length))));
+        Token token(TokenType::kNumber, FiniteNumber(CssNumberValue(rest_.substr(0, length))));
         rest_.remove_prefix(length);
         if (!rest_.empty() && rest_.front() == '%') {
             rest_.remove_prefix(1);
@@ -595,7 +622,7 @@ std::optional<CssColour> Hwb(const Arguments& arguments) {
         return k == 0 ? Hue(token, true) : Fraction100(token, true);
     });
     if (!hwb) return std::nullopt;
-    const auto& [hue, whiteness, blackness] = hwb->values;
+    const double hue = hwb->values[0], whiteness = hwb->values[1], blackness = hwb->values[2];
     if (whiteness + blackness >= 1) {
         double grey = whiteness / (whiteness + blackness);
         return CssColour{grey, grey, grey, hwb->alpha};
@@ -749,6 +776,23 @@ std::size_t IccColourStart(std::string_view text) {
     return std::string_view::npos;
 }
 
+// A trimmed colour, or one followed by blanks and an icc-color(...).
+std::optional<CssColour> ColourWithIcc(std::string_view text) {
+    if (std::optional<CssColour> colour = PlainColour(text)) return colour;
+    std::size_t icc = IccColourStart(text);
+    if (icc == std::string_view::npos) return std::nullopt;
+    return PlainColour(TrimCssBlanks(text.substr(0, icc)));
+}
+
+// A trimmed number, or percentage as its fraction.
+std::optional<double> NumberOrPercentage(std::string_view text) {
+    const bool percent = !text.empty() && text.back() == '%';
+    if (percent) text.remove_suffix(1);
+    if (text.empty() || CssNumberLength(text) != text.size()) return std::nullopt;
+    double number = CssNumberValue(text);
+    return percent ? number / 100.0 : number;
+}
+
 std::optional<CssKeyword> Keyword(std::string_view text, bool currentColourToo) {
     if (currentColourToo && EqualsIgnoringAsciiCase(text, "currentcolor")) return CssKeyword::kCurrentColour;
     if (EqualsIgnoringAsciiCase(text, "inherit")) return CssKeyword::kInherit;
@@ -767,37 +811,26 @@ std::string_view TrimCssBlanks(std::string_view text) {
 
 std::optional<double> ReadCssNumber(std::string_view text) {
     if (text.empty() || CssNumberLength(text) != text.size()) return std::nullopt;
-    return ReadReal(text);
+    return CssNumberValue(text);
 }
 
 std::optional<double> ReadCssNumberOrPercentage(std::string_view text) {
-    text = TrimCssBlanks(text);
-    const bool percent = !text.empty() && text.back() == '%';
-    if (percent) text.remove_suffix(1);
-    std::optional<double> number = ReadCssNumber(text);
-    if (number && percent) *number /= 100.0;
-    return number;
+    return NumberOrPercentage(TrimCssBlanks(text));
 }
 
-std::optional<CssColour> ReadCssColour(std::string_view text) {
-    text = TrimCssBlanks(text);
-    if (std::optional<CssColour> colour = PlainColour(text)) return colour;
-    std::size_t icc = IccColourStart(text);
-    if (icc == std::string_view::npos) return std::nullopt;
-    return PlainColour(TrimCssBlanks(text.substr(0, icc)));
-}
+std::optional<CssColour> ReadCssColour(std::string_view text) { return ColourWithIcc(TrimCssBlanks(text)); }
 
 std::optional<CssColourValue> ReadCssColourValue(std::string_view text) {
     text = TrimCssBlanks(text);
     if (std::optional<CssKeyword> keyword = Keyword(text, true)) return CssColourValue{*keyword, {}};
-    if (std::optional<CssColour> colour = ReadCssColour(text)) return CssColourValue{CssKeyword::kNone, *colour};
+    if (std::optional<CssColour> colour = ColourWithIcc(text)) return CssColourValue{CssKeyword::kNone, *colour};
     return std::nullopt;
 }
 
 std::optional<CssOpacityValue> ReadCssOpacity(std::string_view text) {
     text = TrimCssBlanks(text);
     if (std::optional<CssKeyword> keyword = Keyword(text, false)) return CssOpacityValue{*keyword, 1};
-    std::optional<double> value = ReadCssNumberOrPercentage(text);
+    std::optional<double> value = NumberOrPercentage(text);
     if (!value) return std::nullopt;
     return CssOpacityValue{CssKeyword::kNone, Clamped(*value, 0, 1)};
 }

@@ -25,28 +25,65 @@ std::optional<std::string_view> AttributeText(const c_xml& element, const std::s
     return TrimCssBlanks(value.substr(0, value.find('"')));
 }
 
-// A property's value as the element declares it: its style's last valid
-// declaration, else its presentation attribute when valid, else nothing.
+// stop-color and stop-opacity as an element declares them: its style's last
+// valid declarations, else its presentation attributes when valid.
+struct StopProperties {
+    std::optional<CssColourValue> colour;
+    std::optional<CssOpacityValue> opacity;
+};
+
+// Calls use(name, value) for each declaration of the element's style, in order.
+template <typename Use>
+void ForEachDeclaration(const c_xml& element, Use use) {
+    std::optional<std::string_view> style = AttributeText(element, kStyle);
+    if (!style) return;
+    std::string_view rest = *style, name, value;
+    while (NextDeclaration(rest, name, value)) use(name, value);
+}
+
+// A later valid declaration wins; an invalid one is ignored.
 template <typename Value>
-std::optional<Value> Declared(const c_xml& element, const std::string& property,
-                              std::optional<Value> (*read)(std::string_view)) {
-    std::optional<Value> declared;
-    if (std::optional<std::string_view> style = AttributeText(element, kStyle)) {
-        std::string_view rest = *style, name, value;
-        while (NextDeclaration(rest, name, value)) {
-            if (!EqualsIgnoringAsciiCase(name, property)) continue;
-            if (std::optional<Value> read_ = read(value)) declared = read_;
+void KeepIfValid(std::optional<Value>& declared, std::optional<Value> read) {
+    if (read) declared = read;
+}
+
+// A presentation attribute's value, when it is valid.
+template <typename Value>
+std::optional<Value> AttributeValue(const c_xml& element, const std::string& name,
+                                    std::optional<Value> (*read)(std::string_view)) {
+    std::optional<std::string_view> text = AttributeText(element, name);
+    if (!text) return std::nullopt;
+    return read(*text);
+}
+
+// Both in one pass over the style, as every stop is read so.
+StopProperties StopPropertiesOf(const c_xml& element) {
+    StopProperties declared;
+    ForEachDeclaration(element, [&](std::string_view name, std::string_view value) {
+        if (EqualsIgnoringAsciiCase(name, kStopColour)) {
+            KeepIfValid(declared.colour, ReadCssColourValue(value));
+        } else if (EqualsIgnoringAsciiCase(name, kStopOpacity)) {
+            KeepIfValid(declared.opacity, ReadCssOpacity(value));
         }
-    }
-    if (declared) return declared;
-    if (std::optional<std::string_view> text = AttributeText(element, property)) return read(*text);
-    return std::nullopt;
+    });
+    if (!declared.colour) declared.colour = AttributeValue(element, kStopColour, ReadCssColourValue);
+    if (!declared.opacity) declared.opacity = AttributeValue(element, kStopOpacity, ReadCssOpacity);
+    return declared;
+}
+
+std::optional<CssColourValue> DeclaredColour(const c_xml& element) {
+    std::optional<CssColourValue> declared;
+    ForEachDeclaration(element, [&](std::string_view name, std::string_view value) {
+        if (EqualsIgnoringAsciiCase(name, kColour)) KeepIfValid(declared, ReadCssColourValue(value));
+    });
+    if (!declared) declared = AttributeValue(element, kColour, ReadCssColourValue);
+    return declared;
 }
 
 // The color property, which is inherited: the element's own value, else the
 // one it inherits.
 CssColour ColourProperty(const c_xml& element, const CssColour& inherited) {
-    std::optional<CssColourValue> declared = Declared(element, kColour, ReadCssColourValue);
+    std::optional<CssColourValue> declared = DeclaredColour(element);
     if (!declared) return inherited;
     switch (declared->keyword) {
         case CssKeyword::kNone:
@@ -59,48 +96,63 @@ CssColour ColourProperty(const c_xml& element, const CssColour& inherited) {
 }
 
 // What the stops of one gradient take from it: the color it passes on, and
-// its own stop-color and stop-opacity for the stops that inherit them.
-struct GradientValues {
-    CssColour colour;
-    std::optional<CssColourValue> stopColour;
-    std::optional<CssOpacityValue> stopOpacity;
-};
+// its own stop-color and stop-opacity for the stops that inherit them. Read
+// when a stop first asks, as most gradients pass nothing on.
+class GradientValues {
+public:
+    GradientValues(const c_xml& gradient, std::string_view inheritedColour)
+        : gradient_(gradient), inheritedColour_(inheritedColour) {}
 
-GradientValues ValuesOf(const c_xml& gradient, std::string_view inheritedColour) {
-    std::optional<CssColourValue> above = ReadCssColourValue(inheritedColour);
-    CssColour inherited = above && above->keyword == CssKeyword::kNone ? above->colour : kBlack;
-    return {ColourProperty(gradient, inherited), Declared(gradient, kStopColour, ReadCssColourValue),
-            Declared(gradient, kStopOpacity, ReadCssOpacity)};
-}
+    const CssColour& Colour() {
+        if (!colour_) {
+            std::optional<CssColourValue> above = ReadCssColourValue(inheritedColour_);
+            colour_ = ColourProperty(gradient_, above && above->keyword == CssKeyword::kNone ? above->colour : kBlack);
+        }
+        return *colour_;
+    }
+
+    const StopProperties& Properties() {
+        if (!properties_) properties_ = StopPropertiesOf(gradient_);
+        return *properties_;
+    }
+
+private:
+    const c_xml& gradient_;
+    std::string_view inheritedColour_;
+    std::optional<CssColour> colour_;
+    std::optional<StopProperties> properties_;
+};
 
 // A stop-color of the stop or, for inherit, of its gradient; currentColor
 // is the stop's color either way (the keyword is what inherits).
-CssColour StopColour(const std::optional<CssColourValue>& value, const c_xml& stop, const GradientValues& gradient,
+CssColour StopColour(const std::optional<CssColourValue>& value, const c_xml& stop, GradientValues& gradient,
                      bool ofGradient) {
     if (!value) return kBlack;
     switch (value->keyword) {
         case CssKeyword::kNone:
             return value->colour;
         case CssKeyword::kCurrentColour:
-            return ColourProperty(stop, gradient.colour);
+            return ColourProperty(stop, gradient.Colour());
         case CssKeyword::kInherit:
             // Beyond the gradient the reading gives no stop-color: the initial one.
-            return ofGradient ? kBlack : StopColour(gradient.stopColour, stop, gradient, true);
+            return ofGradient ? kBlack : StopColour(gradient.Properties().colour, stop, gradient, true);
         default:  // initial, unset: the property is not inherited
             return kBlack;
     }
 }
 
-double StopOpacity(const std::optional<CssOpacityValue>& value, const GradientValues& gradient, bool ofGradient) {
+double StopOpacity(const std::optional<CssOpacityValue>& value, GradientValues& gradient, bool ofGradient) {
     if (!value) return 1;
     if (value->keyword == CssKeyword::kNone) return value->opacity;
-    if (value->keyword == CssKeyword::kInherit && !ofGradient) return StopOpacity(gradient.stopOpacity, gradient, true);
+    if (value->keyword == CssKeyword::kInherit && !ofGradient)
+        return StopOpacity(gradient.Properties().opacity, gradient, true);
     return 1;
 }
 
-pt DecodeStop(const c_xml& stop, const GradientValues& gradient) {
-    CssColour colour = StopColour(Declared(stop, kStopColour, ReadCssColourValue), stop, gradient, false);
-    double opacity = StopOpacity(Declared(stop, kStopOpacity, ReadCssOpacity), gradient, false);
+pt DecodeStop(const c_xml& stop, GradientValues& gradient) {
+    const StopProperties declared = StopPropertiesOf(stop);
+    CssColour colour = StopColour(declared.colour, stop, gradient, false);
+    double opacity = StopOpacity(declared.opacity, gradient, false);
     std::optional<double> offset = ReadCssNumberOrPercentage(AttributeText(stop, kOffset).value_or(""));
     return pt(colour.r, colour.g, colour.b, opacity * colour.alpha, std::clamp(offset.value_or(0.0), 0.0, 1.0));
 }
@@ -108,7 +160,7 @@ pt DecodeStop(const c_xml& stop, const GradientValues& gradient) {
 }  // namespace
 
 std::vector<pt> DecodeStops(const c_xml& gradient, std::string_view inheritedColour) {
-    const GradientValues values = ValuesOf(gradient, inheritedColour);
+    GradientValues values(gradient, inheritedColour);
     std::vector<pt> stops;
     stops.reserve(gradient.childs.size());
     for (const c_xml& child : gradient.childs) {

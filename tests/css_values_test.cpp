@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "number_reading.h"
+
 namespace {
 
 struct ColourCase {
@@ -214,6 +216,12 @@ TEST(CssNumbers, TheGrammarDecides) {
     for (const auto& [text, want] : numbers) EXPECT_EQ(ReadCssNumber(text), want) << text;
     for (const char* text : {"", "1.", ".", "+", "1e", "1e+", "0x10", "inf", "nan", " 1", "1 ", "1%", "1,5", "--1"})
         EXPECT_FALSE(ReadCssNumber(text)) << text;
+
+    // Short decimals take a path of their own: the same doubles as the full reading.
+    for (const char* text : {"0.1", "0.3", "-0.7", "+.25", "0.123456789012345", "123456789.123456", "999999999999999",
+                             "9007199254740993", "0.0000000000000001", "1.5e-3", "00000000000000.1"})
+        EXPECT_EQ(ReadCssNumber(text), ReadReal(text)) << text;
+    EXPECT_TRUE(std::signbit(*ReadCssNumber("-0")));
 
     EXPECT_EQ(ReadCssNumberOrPercentage(" 50% "), 0.5);
     EXPECT_EQ(ReadCssNumberOrPercentage("0.3"), 0.3);

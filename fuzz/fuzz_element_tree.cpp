@@ -53,8 +53,12 @@ bool SameTree(const c_xml& a, const c_xml& b) {
     return true;
 }
 
-// The children a drawing's files are made of: linear gradients with stops.
-bool IsGradientWithStops(const c_xml& element) { return element.name == "linearGradient" && !element.childs.empty(); }
+// The children a drawing's files are made of: linear gradients with stops,
+// children named "stop".
+bool IsGradientWithStops(const c_xml& element) {
+    return element.name == "linearGradient" &&
+           std::any_of(element.childs.begin(), element.childs.end(), [](const c_xml& c) { return c.name == "stop"; });
+}
 
 // A plain recursive reading of the line rules, to hold the iterative builder
 // against. Only used where the nesting is shallow enough for recursion.

@@ -75,6 +75,10 @@ TEST(XmlReading, Layouts) {
                 "</linearGradient></defs></svg>",
          "linearGradient[id=outer]{stop[] linearGradient[id=inner]} linearGradient[id=inner]{stop[]} "
          "linearGradient[id=last]{stop[]}"},
+        {"a gradient without stops goes, the gradients inside it stay",
+         kSvg + "<linearGradient id=\"outer\"><title/><linearGradient id=\"inner\"><stop/></linearGradient>"
+                "</linearGradient></svg>",
+         "linearGradient[id=inner]{stop[]}"},
         {"Latin-1",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + kSvg +
              "<linearGradient id=\"caf\xe9\"><stop/></linearGradient></svg>",

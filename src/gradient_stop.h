@@ -27,6 +27,6 @@ public:
 // declarations, else its attributes, else black and 1; inherit takes the
 // gradient's value, currentColor the stop's color property. That property
 // is inherited: from the stop, else the gradient, else inheritedColour, the
-// color value text the gradient inherits from the elements around it
-// (empty: none, black).
+// color value text the gradient inherits from the elements around it (empty,
+// a keyword or no colour: black).
 std::vector<pt> DecodeStops(const c_xml& gradient, std::string_view inheritedColour = {});

@@ -53,8 +53,6 @@ bool SameTree(const c_xml& a, const c_xml& b) {
     return true;
 }
 
-// The children a drawing's files are made of: linear gradients with stops.
-
 // A plain recursive reading of the line rules, to hold the iterative builder
 // against. Only used where the nesting is shallow enough for recursion.
 struct Reference {

@@ -144,6 +144,12 @@ std::string UniqueName(const std::string& stem, const std::string& text,
 
 // What the run must print and write, from the tree of all the lines with
 // the children that are no linear gradient with stops removed afterwards.
+// The children named "stop": a gradient's stops, all that is counted and written.
+std::size_t StopCount(const c_xml& gradient) {
+    return static_cast<std::size_t>(std::count_if(gradient.childs.begin(), gradient.childs.end(),
+                                                  [](const c_xml& child) { return child.name == "stop"; }));
+}
+
 Expected ReferenceRun(const std::string& input, const std::string& prefix) {
     Expected expected;
     std::vector<std::string> defs = ReferenceDefsLines(input);
@@ -154,7 +160,7 @@ Expected ReferenceRun(const std::string& input, const std::string& prefix) {
     c_xml root = fuzz::BuildTree(defs);
     root.childs.erase(
         std::remove_if(root.childs.begin(), root.childs.end(),
-                       [](const c_xml& child) { return child.name != "linearGradient" || child.childs.empty(); }),
+                       [](const c_xml& child) { return child.name != "linearGradient" || StopCount(child) == 0; }),
         root.childs.end());
     if (root.childs.empty()) {
         expected.console = "ERROR nr. 3: Nie odnaleziono deklaracji gradientow";
@@ -168,7 +174,7 @@ Expected ReferenceRun(const std::string& input, const std::string& prefix) {
         for (const val& record : gradient.values) {
             if (record.name == "id") out += "\nNazwa gradientu: " + record.value;
         }
-        out += "\nLiczba punktow: " + std::to_string(gradient.childs.size());
+        out += "\nLiczba punktow: " + std::to_string(StopCount(gradient));
     }
     out += "\n\n===================================\n\n";
     for (const c_xml& gradient : root.childs) {
@@ -184,7 +190,7 @@ Expected ReferenceRun(const std::string& input, const std::string& prefix) {
             out += "\nERROR nr. 4: Nie mozna zapisac pliku (Cannot write file): " + prefix + name;
             continue;
         }
-        expected.files.emplace(name, ExpectedFile{text, gradient.childs.size()});
+        expected.files.emplace(name, ExpectedFile{text, StopCount(gradient)});
         // The file is named where its name is not the id's.
         out += "\nUtworzono plik o nazwie (Create file with name): " + id;
         if (name != id + ".ggr") out += " (" + name + ")";

@@ -1,9 +1,11 @@
-// The stop decoder on arbitrary style, offset, stop-color and stop-opacity
-// values, in many record sets and orders, and on every element of a tree built
-// from arbitrary lines. Stops read by SVG's rules are compared with a reading
-// of those rules written here on its own, so that a fault in the program's
-// reading shows as a difference.
+// The stop reading on arbitrary values of a stop and of its gradient (style,
+// offset, stop-color, stop-opacity, color), the colour the gradient inherits,
+// in many record sets and orders and among children that are no stops, and
+// on every element of a tree built from arbitrary lines. Each stop is
+// compared with a reading of SVG's and CSS Color 4's rules written here on
+// its own, so that a fault in the program's reading shows as a difference.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,25 +27,7 @@
 
 namespace {
 
-// Bit for bit, so that NaN from a text such as "nan" compares too.
-bool Same(const pt& a, const pt& b) {
-    const double left[] = {a.r, a.g, a.b, a.opacity, a.offset};
-    const double right[] = {b.r, b.g, b.b, b.opacity, b.offset};
-    return std::memcmp(left, right, sizeof left) == 0;
-}
-
-// What a first child starts from.
-const pt& Initial() {
-    static const pt initial(0, 0, 0, 1, 0);
-    return initial;
-}
-
-const pt& Unusual() {
-    static const pt previous(-3, 7.5, 1e300, -0.0, 42);
-    return previous;
-}
-
-// ---- SVG's rules, read here independently of the program ----
+// ---- Text ----
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -73,6 +58,10 @@ bool StartsNoCase(std::string_view text, std::string_view lowered) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool IsHigh(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
 int HexDigit(char c) {
     if (IsDigit(c)) return c - '0';
     const char lowered = Lower(c);
@@ -82,30 +71,43 @@ int HexDigit(char c) {
 
 double Clamp(double value, double low, double high) { return std::min(std::max(value, low), high); }
 
-// [+-]?([0-9]+(\.[0-9]+)?|\.[0-9]+)([eE][+-]?[0-9]+)? over the whole text.
-std::optional<double> CssNumber(std::string_view text) {
+constexpr double kMax = std::numeric_limits<double>::max();
+
+// ---- Numbers ----
+
+// How many bytes of a CSS number, [+-]?([0-9]+(\.[0-9]+)?|\.[0-9]+)([eE][+-]?[0-9]+)?,
+// begin the text; 0 for none.
+std::size_t NumberLength(std::string_view text) {
     std::size_t at = 0;
-    auto digits = [&] {
-        const std::size_t from = at;
-        while (at < text.size() && IsDigit(text[at])) ++at;
-        return at - from;
+    auto digits = [&](std::size_t from) {
+        std::size_t end = from;
+        while (end < text.size() && IsDigit(text[end])) ++end;
+        return end - from;
     };
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-    const std::size_t whole = digits();
-    if (at < text.size() && text[at] == '.') {
-        ++at;
-        if (digits() == 0) return std::nullopt;
+    const std::size_t whole = digits(at);
+    at += whole;
+    if (at + 1 < text.size() && text[at] == '.' && IsDigit(text[at + 1])) {
+        at += 1 + digits(at + 1);
     } else if (whole == 0) {
-        return std::nullopt;
+        return 0;
     }
     if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        ++at;
-        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-        if (digits() == 0) return std::nullopt;
+        std::size_t sign = at + 1 < text.size() && (text[at + 1] == '+' || text[at + 1] == '-') ? 1 : 0;
+        const std::size_t exponent = digits(at + 1 + sign);
+        if (exponent > 0) at += 1 + sign + exponent;
     }
-    if (at != text.size()) return std::nullopt;
+    return at;
+}
+
+double Strtod(std::string_view text) {
     const std::string copy(text);
     return std::strtod(copy.c_str(), nullptr);
+}
+
+std::optional<double> CssNumber(std::string_view text) {
+    if (text.empty() || NumberLength(text) != text.size()) return std::nullopt;
+    return Strtod(text);
 }
 
 // The number before one final '%', not yet divided.
@@ -113,6 +115,8 @@ std::optional<double> CssPercentage(std::string_view text) {
     if (text.empty() || text.back() != '%') return std::nullopt;
     return CssNumber(text.substr(0, text.size() - 1));
 }
+
+// ---- Colours ----
 
 struct Colour {
     double r, g, b, alpha;
@@ -300,47 +304,388 @@ std::optional<Colour> HashColour(std::string_view digits) {
     }
 }
 
-// The arguments between "rgb(" or "rgba(" and ")".
-std::optional<Colour> FunctionColour(std::string_view arguments) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const std::size_t comma = arguments.find(',');
-        parts.push_back(Trim(arguments.substr(0, comma)));
-        if (comma == std::string_view::npos) break;
-        arguments.remove_prefix(comma + 1);
+// One component of a colour function as CSS's tokens give it: a number, a
+// percentage, a number with a unit, or a word.
+struct Part {
+    enum Kind { kNumber, kPercent, kUnit, kWord } kind;
+    double number;
+    std::string_view text;  // the unit or the word
+};
+
+bool StartsWord(std::string_view text) {
+    if (text.empty()) return false;
+    auto start = [](char c) { return IsLetter(c) || c == '_' || IsHigh(c); };
+    return start(text[0]) || (text[0] == '-' && text.size() > 1 && (start(text[1]) || text[1] == '-'));
+}
+
+std::size_t WordLength(std::string_view text) {
+    std::size_t end = 0;
+    while (end < text.size() &&
+           (IsLetter(text[end]) || IsDigit(text[end]) || text[end] == '-' || text[end] == '_' || IsHigh(text[end])))
+        ++end;
+    return end;
+}
+
+// Takes one part off the front of text (no blanks before it); nothing when
+// none begins there.
+std::optional<Part> TakePart(std::string_view& text) {
+    if (const std::size_t length = NumberLength(text)) {
+        Part part{Part::kNumber, Clamp(Strtod(text.substr(0, length)), -kMax, kMax), {}};
+        text.remove_prefix(length);
+        if (!text.empty() && text.front() == '%') {
+            part.kind = Part::kPercent;
+            text.remove_prefix(1);
+        } else if (StartsWord(text)) {
+            part.kind = Part::kUnit;
+            part.text = text.substr(0, WordLength(text));
+            text.remove_prefix(part.text.size());
+        }
+        return part;
     }
-    if (parts.size() != 3 && parts.size() != 4) return std::nullopt;
+    if (!StartsWord(text)) return std::nullopt;
+    Part part{Part::kWord, 0, text.substr(0, WordLength(text))};
+    text.remove_prefix(part.text.size());
+    return part;
+}
+
+// A text that is exactly one part.
+std::optional<Part> OnePart(std::string_view text) {
+    text = Trim(text);
+    std::optional<Part> part = TakePart(text);
+    if (!part || !text.empty()) return std::nullopt;
+    return part;
+}
+
+// A function's arguments: three parts and maybe an alpha, and which form.
+struct Arguments {
+    std::vector<Part> parts;
+    std::optional<Part> alpha;
+    bool legacy = false;
+};
+
+std::optional<Arguments> SplitArguments(std::string_view inner) {
+    Arguments arguments;
+    if (inner.find(',') != std::string_view::npos) {
+        arguments.legacy = true;
+        std::vector<std::string_view> pieces;
+        for (std::size_t comma; (comma = inner.find(',')) != std::string_view::npos; inner.remove_prefix(comma + 1))
+            pieces.push_back(inner.substr(0, comma));
+        pieces.push_back(inner);
+        if (pieces.size() != 3 && pieces.size() != 4) return std::nullopt;
+        for (std::string_view piece : pieces) {
+            std::optional<Part> part = OnePart(piece);
+            if (!part) return std::nullopt;
+            arguments.parts.push_back(*part);
+        }
+        if (arguments.parts.size() == 4) {
+            arguments.alpha = arguments.parts.back();
+            arguments.parts.pop_back();
+        }
+        return arguments;
+    }
+    const std::size_t slash = inner.find('/');
+    std::string_view main = inner.substr(0, slash);
+    if (slash != std::string_view::npos) {
+        arguments.alpha = OnePart(inner.substr(slash + 1));
+        if (!arguments.alpha) return std::nullopt;  // a second '/' among others
+    }
+    for (main = TrimStart(main); !main.empty(); main = TrimStart(main)) {
+        std::optional<Part> part = TakePart(main);
+        if (!part) return std::nullopt;
+        arguments.parts.push_back(*part);
+    }
+    if (arguments.parts.size() != 3) return std::nullopt;
+    return arguments;
+}
+
+bool IsNoneWord(const Part& part) { return part.kind == Part::kWord && EqualNoCase(part.text, "none"); }
+
+// A number, or a percentage of what 100% stands for; none (modern only) 0.
+std::optional<double> Amount(const Part& part, double full, bool modern) {
+    switch (part.kind) {
+        case Part::kNumber:
+            return part.number;
+        case Part::kPercent:
+            return Clamp(part.number * full / 100, -kMax, kMax);
+        case Part::kWord:
+            if (modern && IsNoneWord(part)) return 0.0;
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
+// In degrees, 0 to 360.
+std::optional<double> HueDegrees(const Part& part, bool modern) {
+    double degrees;
+    if (part.kind == Part::kNumber) {
+        degrees = part.number;
+    } else if (part.kind == Part::kUnit) {
+        double per;
+        if (EqualNoCase(part.text, "deg")) {
+            per = 1;
+        } else if (EqualNoCase(part.text, "grad")) {
+            per = 360.0 / 400;
+        } else if (EqualNoCase(part.text, "rad")) {
+            per = 180 / M_PI;
+        } else if (EqualNoCase(part.text, "turn")) {
+            per = 360;
+        } else {
+            return std::nullopt;
+        }
+        degrees = Clamp(part.number * per, -kMax, kMax);
+    } else if (modern && IsNoneWord(part)) {
+        degrees = 0;
+    } else {
+        return std::nullopt;
+    }
+    degrees = std::fmod(degrees, 360);
+    if (degrees < 0) degrees += 360;
+    return degrees;
+}
+
+std::optional<double> AlphaOf(const Arguments& arguments) {
+    if (!arguments.alpha) return 1.0;
+    std::optional<double> alpha = Amount(*arguments.alpha, 1, !arguments.legacy);
+    if (!alpha) return std::nullopt;
+    return *alpha > 0 ? std::min(*alpha, 1.0) : 0.0;
+}
+
+// Painted: each channel within [0, 1], what is no number as 0.
+double Paint(double channel) {
+    if (std::isnan(channel)) return 0;
+    return Clamp(channel, 0, 1);
+}
+
+Colour Painted(double r, double g, double b, double alpha) { return {Paint(r), Paint(g), Paint(b), alpha}; }
+
+// The classic hue-to-channel steps, p and q from the lightness.
+double HueChannel(double p, double q, double t) {
+    if (t < 0) t += 1;
+    if (t > 1) t -= 1;
+    if (t < 1.0 / 6) return p + (q - p) * 6 * t;
+    if (t < 1.0 / 2) return q;
+    if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
+    return p;
+}
+
+std::array<double, 3> FromHsl(double degrees, double s, double l) {
+    if (s == 0) return {l, l, l};
+    const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
+    const double p = 2 * l - q;
+    const double h = degrees / 360;
+    return {HueChannel(p, q, h + 1.0 / 3), HueChannel(p, q, h), HueChannel(p, q, h - 1.0 / 3)};
+}
+
+// Rows of a 3x3 matrix times a column.
+std::array<double, 3> Apply(const double (&m)[9], const std::array<double, 3>& v) {
+    return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
+            m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
+}
+
+// CSS Color 4's matrices, row by row.
+constexpr double kToSrgb[9] = {3.2409699419045226,  -1.537383177570094,   -0.4986107602930034,
+                               -0.9692436362808796, 1.8759675015077202,   0.04155505740717559,
+                               0.05563007969699366, -0.20397695888897652, 1.0569715142428786};
+constexpr double kD50ToD65[9] = {0.955473421488075,    -0.02309845494876471,  0.06325924320057072,
+                                 -0.0283697093338637,  1.0099953980813041,    0.021041441191917323,
+                                 0.012314014864481998, -0.020507649298898964, 1.330365926242124};
+constexpr double kP3[9] = {0.4865709486482162,
+                           0.26566769316909306,
+                           0.1982172852343625,
+                           0.2289745640697488,
+                           0.6917385218365064,
+                           0.079286914093745,
+                           0,
+                           0.04511338185890264,
+                           1.043944368900976};
+constexpr double kA98[9] = {0.5766690429101305,  0.1855582379065463,  0.1882286462349947,
+                            0.29734497525053605, 0.6273635662554661,  0.07529145849399788,
+                            0.02703136138641234, 0.07068885253582723, 0.9913375368376388};
+constexpr double kProPhoto[9] = {0.79776664490064230,
+                                 0.13518129740053308,
+                                 0.03134773412839220,
+                                 0.28807482881940130,
+                                 0.71183523424187300,
+                                 0.00008993693872564,
+                                 0,
+                                 0,
+                                 0.82510460251046020};
+constexpr double kRec2020[9] = {0.6369580483012914,
+                                0.14461690358620832,
+                                0.1688809751641721,
+                                0.2627002120112671,
+                                0.6779980715188708,
+                                0.05930171646986196,
+                                0,
+                                0.028072693049087428,
+                                1.060985057710791};
+constexpr double kOklabToLms[9] = {1, 0.3963377773761749,  0.2158037573099136,
+                                   1, -0.1055613458156586, -0.0638541728258133,
+                                   1, -0.0894841775298119, -1.2914855480194092};
+constexpr double kLmsToXyz[9] = {1.2268798758459243,  -0.5578149944602171, 0.2813910456659647,
+                                 -0.0405757452148008, 1.1122868032803170,  -0.0717110580655164,
+                                 -0.0763729366746601, -0.4214933324022432, 1.5869240198367816};
+
+double Sign(double x) { return x < 0 ? -1 : 1; }
+
+double SrgbDecode(double c) {
+    return std::abs(c) <= 0.04045 ? c / 12.92 : Sign(c) * std::pow((std::abs(c) + 0.055) / 1.055, 2.4);
+}
+
+double SrgbEncode(double l) {
+    return std::abs(l) <= 0.0031308 ? 12.92 * l : Sign(l) * (1.055 * std::pow(std::abs(l), 1 / 2.4) - 0.055);
+}
+
+Colour FromD65(const std::array<double, 3>& xyz, double alpha) {
+    const std::array<double, 3> linear = Apply(kToSrgb, xyz);
+    return Painted(SrgbEncode(linear[0]), SrgbEncode(linear[1]), SrgbEncode(linear[2]), alpha);
+}
+
+Colour FromD50(const std::array<double, 3>& xyz, double alpha) { return FromD65(Apply(kD50ToD65, xyz), alpha); }
+
+template <typename Decode>
+Colour FromRgbSpace(const double (&toXyz)[9], bool d50, const std::array<double, 3>& c, Decode decode, double alpha) {
+    const std::array<double, 3> xyz = Apply(toXyz, {decode(c[0]), decode(c[1]), decode(c[2])});
+    return d50 ? FromD50(xyz, alpha) : FromD65(xyz, alpha);
+}
+
+Colour FromCieLab(double l, double a, double b, double alpha) {
+    const double kappa = 24389.0 / 27, epsilon = 216.0 / 24389;
+    const double fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
+    const double x = std::pow(fx, 3) > epsilon ? std::pow(fx, 3) : (116 * fx - 16) / kappa;
+    const double y = l > kappa * epsilon ? std::pow(fy, 3) : l / kappa;
+    const double z = std::pow(fz, 3) > epsilon ? std::pow(fz, 3) : (116 * fz - 16) / kappa;
+    return FromD50({x * 0.3457 / 0.3585, y, z * (1 - 0.3457 - 0.3585) / 0.3585}, alpha);
+}
+
+Colour FromOk(double l, double a, double b, double alpha) {
+    std::array<double, 3> lms = Apply(kOklabToLms, {l, a, b});
+    for (double& c : lms) c = std::pow(c, 3);
+    return FromD65(Apply(kLmsToXyz, lms), alpha);
+}
+
+std::optional<Colour> RgbFunction(const Arguments& arguments) {
+    const bool modern = !arguments.legacy;
     double channel[3];
     for (std::size_t k = 0; k < 3; ++k) {
-        if (const std::optional<double> percent = CssPercentage(parts[k])) {
-            channel[k] = Clamp(*percent, 0, 100) / 100.0;
-        } else if (const std::optional<double> number = CssNumber(parts[k])) {
-            channel[k] = Clamp(*number, 0, 255) / 255.0;
-        } else {
-            return std::nullopt;
-        }
+        const Part& part = arguments.parts[k];
+        if (!modern && part.kind != arguments.parts[0].kind) return std::nullopt;
+        std::optional<double> value = Amount(part, 255, modern);
+        if (!value) return std::nullopt;
+        channel[k] = Clamp(*value, 0, 255) / 255;
     }
-    double alpha = 1;
-    if (parts.size() == 4) {
-        if (const std::optional<double> percent = CssPercentage(parts[3])) {
-            alpha = Clamp(*percent / 100.0, 0, 1);
-        } else if (const std::optional<double> number = CssNumber(parts[3])) {
-            alpha = Clamp(*number, 0, 1);
-        } else {
-            return std::nullopt;
-        }
+    std::optional<double> alpha = AlphaOf(arguments);
+    if (!alpha) return std::nullopt;
+    return Colour{channel[0], channel[1], channel[2], *alpha};
+}
+
+// A percentage (or, modern, a number of percent or none) as 0 to 1, clamped.
+std::optional<double> Share(const Part& part, bool modern) {
+    if (!modern && part.kind != Part::kPercent) return std::nullopt;
+    std::optional<double> value = Amount(part, 100, modern);
+    if (!value) return std::nullopt;
+    return Clamp(*value / 100, 0, 1);
+}
+
+std::optional<Colour> HslFunction(const Arguments& arguments, bool hwb) {
+    const bool modern = !arguments.legacy;
+    if (hwb && !modern) return std::nullopt;
+    std::optional<double> hue = HueDegrees(arguments.parts[0], modern);
+    std::optional<double> second = Share(arguments.parts[1], modern);
+    std::optional<double> third = Share(arguments.parts[2], modern);
+    std::optional<double> alpha = AlphaOf(arguments);
+    if (!hue || !second || !third || !alpha) return std::nullopt;
+    if (!hwb) {
+        const std::array<double, 3> rgb = FromHsl(*hue, *second, *third);
+        return Painted(rgb[0], rgb[1], rgb[2], *alpha);
     }
-    return Colour{channel[0], channel[1], channel[2], alpha};
+    const double white = *second, black = *third;
+    if (white + black >= 1)
+        return Colour{white / (white + black), white / (white + black), white / (white + black), *alpha};
+    std::array<double, 3> rgb = FromHsl(*hue, 1, 0.5);
+    for (double& c : rgb) c = c * (1 - white - black) + white;
+    return Painted(rgb[0], rgb[1], rgb[2], *alpha);
+}
+
+// lab(), lch(), oklab(), oklch(): the modern form only.
+std::optional<Colour> LabFunction(const Arguments& arguments, bool ok, bool polar) {
+    if (arguments.legacy) return std::nullopt;
+    const double fullL = ok ? 1 : 100, fullAB = ok ? 0.4 : 125, fullC = ok ? 0.4 : 150;
+    std::optional<double> l = Amount(arguments.parts[0], fullL, true);
+    std::optional<double> second = Amount(arguments.parts[1], polar ? fullC : fullAB, true);
+    std::optional<double> third =
+        polar ? HueDegrees(arguments.parts[2], true) : Amount(arguments.parts[2], fullAB, true);
+    std::optional<double> alpha = AlphaOf(arguments);
+    if (!l || !second || !third || !alpha) return std::nullopt;
+    const double lightness = Clamp(*l, 0, fullL);
+    double a = *second, b = *third;
+    if (polar) {
+        const double chroma = std::max(*second, 0.0), radians = *third * M_PI / 180;
+        a = chroma * std::cos(radians);
+        b = chroma * std::sin(radians);
+    }
+    return ok ? FromOk(lightness, a, b, *alpha) : FromCieLab(lightness, a, b, *alpha);
+}
+
+std::optional<Colour> ColorFunction(std::string_view inner) {
+    // The space is a word, as CSS cuts words: "display-p3.5" is the space and .5.
+    inner = TrimStart(inner);
+    const std::optional<Part> word = TakePart(inner);
+    if (!word || word->kind != Part::kWord) return std::nullopt;
+    const std::string_view space = word->text;
+    std::optional<Arguments> arguments = SplitArguments(inner);
+    if (!arguments || arguments->legacy) return std::nullopt;
+    std::array<double, 3> c;
+    for (std::size_t k = 0; k < 3; ++k) {
+        std::optional<double> value = Amount(arguments->parts[k], 1, true);
+        if (!value) return std::nullopt;
+        c[k] = *value;
+    }
+    std::optional<double> alpha = AlphaOf(*arguments);
+    if (!alpha) return std::nullopt;
+    auto a98 = [](double x) { return Sign(x) * std::pow(std::abs(x), 563.0 / 256); };
+    auto prophoto = [](double x) { return std::abs(x) <= 16.0 / 512 ? x / 16 : Sign(x) * std::pow(std::abs(x), 1.8); };
+    auto rec2020 = [](double x) {
+        const double a = 1.09929682680944, b = 0.018053968510807;
+        return std::abs(x) < 4.5 * b ? x / 4.5 : Sign(x) * std::pow((std::abs(x) + a - 1) / a, 1 / 0.45);
+    };
+    if (EqualNoCase(space, "srgb")) return Painted(c[0], c[1], c[2], *alpha);
+    if (EqualNoCase(space, "srgb-linear")) return Painted(SrgbEncode(c[0]), SrgbEncode(c[1]), SrgbEncode(c[2]), *alpha);
+    if (EqualNoCase(space, "display-p3")) return FromRgbSpace(kP3, false, c, SrgbDecode, *alpha);
+    if (EqualNoCase(space, "a98-rgb")) return FromRgbSpace(kA98, false, c, a98, *alpha);
+    if (EqualNoCase(space, "prophoto-rgb")) return FromRgbSpace(kProPhoto, true, c, prophoto, *alpha);
+    if (EqualNoCase(space, "rec2020")) return FromRgbSpace(kRec2020, false, c, rec2020, *alpha);
+    if (EqualNoCase(space, "xyz") || EqualNoCase(space, "xyz-d65")) return FromD65(c, *alpha);
+    if (EqualNoCase(space, "xyz-d50")) return FromD50(c, *alpha);
+    return std::nullopt;
+}
+
+// name(inner), the name in any case.
+std::optional<Colour> FunctionColour(std::string_view name, std::string_view inner) {
+    if (EqualNoCase(name, "color")) return ColorFunction(inner);
+    std::optional<Arguments> arguments = SplitArguments(inner);
+    if (!arguments) return std::nullopt;
+    if (EqualNoCase(name, "rgb") || EqualNoCase(name, "rgba")) return RgbFunction(*arguments);
+    if (EqualNoCase(name, "hsl") || EqualNoCase(name, "hsla")) return HslFunction(*arguments, false);
+    if (EqualNoCase(name, "hwb")) return HslFunction(*arguments, true);
+    if (EqualNoCase(name, "lab")) return LabFunction(*arguments, false, false);
+    if (EqualNoCase(name, "lch")) return LabFunction(*arguments, false, true);
+    if (EqualNoCase(name, "oklab")) return LabFunction(*arguments, true, false);
+    if (EqualNoCase(name, "oklch")) return LabFunction(*arguments, true, true);
+    return std::nullopt;
 }
 
 // One colour without anything after it.
 std::optional<Colour> SingleColour(std::string_view text) {
-    if (StartsNoCase(text, "rgba(")) return FunctionColour(text.substr(5, text.size() - 6));
-    if (StartsNoCase(text, "rgb(")) return FunctionColour(text.substr(4, text.size() - 5));
-    if (!text.empty() && text.front() == '#') return HashColour(text.substr(1));
+    if (text.empty()) return std::nullopt;
+    if (text.front() == '#') return HashColour(text.substr(1));
+    const std::size_t open = text.find('(');
+    if (open != std::string_view::npos) {
+        if (text.back() != ')') return std::nullopt;
+        return FunctionColour(text.substr(0, open), text.substr(open + 1, text.size() - open - 2));
+    }
     if (EqualNoCase(text, "transparent")) return Colour{0, 0, 0, 0};
-    for (const char* keyword : {"currentcolor", "inherit", "initial", "unset"})
-        if (EqualNoCase(text, keyword)) return Colour{0, 0, 0, 1};
     for (const NamedColour& named : kNamedColours) {
         if (EqualNoCase(text, named.name))
             return Colour{static_cast<double>(named.rgb >> 16) / 255.0,
@@ -350,33 +695,58 @@ std::optional<Colour> SingleColour(std::string_view text) {
     return std::nullopt;
 }
 
-// A trimmed value: a colour, then optionally blanks and an icc-color(...) to
-// the end.
+// A trimmed value: a colour, or a colour, blanks and an icc-color(...) to the
+// end.
 std::optional<Colour> ColourValue(std::string_view value) {
-    std::size_t end;
-    if (StartsNoCase(value, "rgb(") || StartsNoCase(value, "rgba(")) {
-        // No valid argument holds a ')', so the first one closes the function.
-        const std::size_t close = value.find(')');
-        if (close == std::string_view::npos) return std::nullopt;
-        end = close + 1;
-    } else {
-        end = 0;
-        while (end < value.size() && !IsBlank(value[end])) ++end;
+    if (std::optional<Colour> whole = SingleColour(value)) return whole;
+    for (std::size_t at = 1; at < value.size(); ++at) {
+        if (!IsBlank(value[at - 1]) || IsBlank(value[at])) continue;
+        const std::string_view rest = value.substr(at);
+        if (StartsNoCase(rest, "icc-color(") && rest.back() == ')') return SingleColour(Trim(value.substr(0, at)));
     }
-    std::string_view rest = value.substr(end);
-    if (!rest.empty()) {
-        if (!IsBlank(rest.front())) return std::nullopt;
-        rest = TrimStart(rest);
-        if (rest.size() < 11 || !StartsNoCase(rest, "icc-color(") || rest.back() != ')') return std::nullopt;
-    }
-    return SingleColour(value.substr(0, end));
+    return std::nullopt;
 }
 
-std::optional<double> OpacityValue(std::string_view value) {
-    for (const char* keyword : {"inherit", "initial", "unset"})
-        if (EqualNoCase(value, keyword)) return 1.0;
-    if (const std::optional<double> percent = CssPercentage(value)) return Clamp(*percent / 100.0, 0, 1);
-    if (const std::optional<double> number = CssNumber(value)) return Clamp(*number, 0, 1);
+// ---- Properties ----
+
+enum class Keyword { kNone, kCurrentColour, kInherit, kInitial, kUnset };
+
+Keyword KeywordOf(std::string_view value) {
+    if (EqualNoCase(value, "currentcolor")) return Keyword::kCurrentColour;
+    if (EqualNoCase(value, "inherit")) return Keyword::kInherit;
+    if (EqualNoCase(value, "initial")) return Keyword::kInitial;
+    if (EqualNoCase(value, "unset")) return Keyword::kUnset;
+    return Keyword::kNone;
+}
+
+// A colour property's value: a keyword, or a colour.
+struct ColourSetting {
+    Keyword keyword;
+    Colour colour;
+};
+
+std::optional<ColourSetting> ColourSettingOf(std::string_view value) {
+    value = Trim(value);
+    if (const Keyword keyword = KeywordOf(value); keyword != Keyword::kNone)
+        return ColourSetting{keyword, {0, 0, 0, 1}};
+    if (const std::optional<Colour> colour = ColourValue(value)) return ColourSetting{Keyword::kNone, *colour};
+    return std::nullopt;
+}
+
+struct OpacitySetting {
+    Keyword keyword;
+    double opacity;
+};
+
+std::optional<OpacitySetting> OpacitySettingOf(std::string_view value) {
+    value = Trim(value);
+    const Keyword keyword = KeywordOf(value);
+    if (keyword == Keyword::kCurrentColour) return std::nullopt;
+    if (keyword != Keyword::kNone) return OpacitySetting{keyword, 1};
+    if (const std::optional<double> percent = CssPercentage(value))
+        return OpacitySetting{Keyword::kNone, Clamp(*percent / 100.0, 0, 1)};
+    if (const std::optional<double> number = CssNumber(value))
+        return OpacitySetting{Keyword::kNone, Clamp(*number, 0, 1)};
     return std::nullopt;
 }
 
@@ -403,75 +773,82 @@ std::string_view WithoutImportant(std::string_view value) {
     return Trim(before);
 }
 
-pt SvgStop(const c_xml& element) {
-    std::optional<Colour> colour;
-    std::optional<double> opacity;
-    if (const std::optional<std::string_view> style = AttributeText(element, "style")) {
-        std::string_view rest = *style;
-        for (;;) {
-            const std::size_t semicolon = rest.find(';');
-            const std::string_view piece = Trim(rest.substr(0, semicolon));
-            const std::size_t colon = piece.find(':');
-            if (colon != std::string_view::npos) {
-                const std::string_view name = Trim(piece.substr(0, colon));
-                const std::string_view value = WithoutImportant(Trim(piece.substr(colon + 1)));
-                if (EqualNoCase(name, "stop-color")) {
-                    if (const std::optional<Colour> read = ColourValue(value)) colour = read;
-                } else if (EqualNoCase(name, "stop-opacity")) {
-                    if (const std::optional<double> read = OpacityValue(value)) opacity = read;
-                }
-            }
-            if (semicolon == std::string_view::npos) break;
-            rest.remove_prefix(semicolon + 1);
+// The style's declarations, in order: (lowered name, value).
+std::vector<std::pair<std::string, std::string_view>> Declarations(const c_xml& element) {
+    std::vector<std::pair<std::string, std::string_view>> found;
+    const std::optional<std::string_view> style = AttributeText(element, "style");
+    if (!style) return found;
+    std::string_view rest = *style;
+    for (;;) {
+        const std::size_t semicolon = rest.find(';');
+        const std::string_view piece = Trim(rest.substr(0, semicolon));
+        const std::size_t colon = piece.find(':');
+        if (colon != std::string_view::npos) {
+            std::string name(Trim(piece.substr(0, colon)));
+            for (char& c : name) c = Lower(c);
+            found.emplace_back(name, WithoutImportant(Trim(piece.substr(colon + 1))));
         }
+        if (semicolon == std::string_view::npos) break;
+        rest.remove_prefix(semicolon + 1);
     }
-    if (!colour) {
-        if (const std::optional<std::string_view> text = AttributeText(element, "stop-color"))
-            colour = ColourValue(*text);
-        if (!colour) colour = Colour{0, 0, 0, 1};
+    return found;
+}
+
+// The last valid declaration of the property, else its attribute when valid.
+template <typename Setting>
+std::optional<Setting> SettingOf(const c_xml& element, const char* property,
+                                 std::optional<Setting> (*parse)(std::string_view)) {
+    const auto declarations = Declarations(element);
+    for (auto it = declarations.rbegin(); it != declarations.rend(); ++it) {
+        if (it->first != property) continue;
+        if (std::optional<Setting> setting = parse(it->second)) return setting;
     }
-    if (!opacity) {
-        if (const std::optional<std::string_view> text = AttributeText(element, "stop-opacity"))
-            opacity = OpacityValue(*text);
-        if (!opacity) opacity = 1.0;
-    }
+    if (const std::optional<std::string_view> text = AttributeText(element, property)) return parse(*text);
+    return std::nullopt;
+}
+
+constexpr Colour kBlack{0, 0, 0, 1};
+
+// The color property: declared, or from the parent.
+Colour ColourOf(const c_xml& element, const Colour& parent) {
+    const std::optional<ColourSetting> setting = SettingOf(element, "color", ColourSettingOf);
+    if (!setting) return parent;
+    if (setting->keyword == Keyword::kNone) return setting->colour;
+    return setting->keyword == Keyword::kInitial ? kBlack : parent;
+}
+
+pt ReferenceStop(const c_xml& stop, const c_xml& gradient, std::string_view inherited) {
+    const std::optional<ColourSetting> around = ColourSettingOf(inherited);
+    const Colour aroundColour = around && around->keyword == Keyword::kNone ? around->colour : kBlack;
+    const Colour stopColourProperty = ColourOf(stop, ColourOf(gradient, aroundColour));
+
+    Colour colour = kBlack;
+    std::optional<ColourSetting> stopColour = SettingOf(stop, "stop-color", ColourSettingOf);
+    if (stopColour && stopColour->keyword == Keyword::kInherit)
+        stopColour = SettingOf(gradient, "stop-color", ColourSettingOf);  // the gradient's own, else the initial one
+    if (stopColour && stopColour->keyword == Keyword::kNone) colour = stopColour->colour;
+    if (stopColour && stopColour->keyword == Keyword::kCurrentColour) colour = stopColourProperty;
+
+    double opacity = 1;
+    std::optional<OpacitySetting> stopOpacity = SettingOf(stop, "stop-opacity", OpacitySettingOf);
+    if (stopOpacity && stopOpacity->keyword == Keyword::kInherit)
+        stopOpacity = SettingOf(gradient, "stop-opacity", OpacitySettingOf);
+    if (stopOpacity && stopOpacity->keyword == Keyword::kNone) opacity = stopOpacity->opacity;
+
     double offset = 0;
-    if (const std::optional<std::string_view> text = AttributeText(element, "offset")) {
+    if (const std::optional<std::string_view> text = AttributeText(stop, "offset")) {
         if (const std::optional<double> percent = CssPercentage(*text)) {
             offset = *percent / 100.0;
         } else if (const std::optional<double> number = CssNumber(*text)) {
             offset = *number;
         }
     }
-    return pt(colour->r, colour->g, colour->b, *opacity * colour->alpha, offset);
-}
-
-// ---- Which reading an element gets ----
-
-enum class Reading { kRepeat, kRgbNotation, kHexNotation, kSvg };
-
-const val* FirstRecord(const c_xml& element, const char* name) {
-    for (const val& record : element.values)
-        if (record.name == name) return &record;
-    return nullptr;
-}
-
-Reading ReadingOf(const c_xml& element) {
-    if (element.name != "stop") return Reading::kRepeat;
-    const val* style = FirstRecord(element, "style");
-    if (element.values.size() == 3 && style != nullptr && FirstRecord(element, "offset") != nullptr) {
-        const std::string& text = style->value;
-        if (text.find("rgb(") != std::string::npos) return Reading::kRgbNotation;
-        if (text.size() >= 32 && text.compare(0, 12, "stop-color:#") == 0 &&
-            text.compare(18, 14, ";stop-opacity:") == 0)
-            return Reading::kHexNotation;
-    }
-    return Reading::kSvg;
+    return pt(colour.r, colour.g, colour.b, opacity * colour.alpha, Clamp(offset, 0, 1));
 }
 
 // ---- Comparing ----
 
-std::string Shown(const std::string& text) {
+std::string Shown(std::string_view text) {
     std::string shown;
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -492,14 +869,15 @@ std::string Described(const c_xml& element) {
     return text;
 }
 
-// Equal, or as near as another order of the same arithmetic comes.
-bool Near(double got, double want) {
+// Colours go through powers and matrices in another order here: near is
+// enough for them, far below 1/255. Positions are read the same way: exact.
+bool Near(double got, double want, bool exact) {
     if (got == want) return true;
-    if (std::isinf(got) || std::isinf(want)) return false;
-    return std::abs(got - want) <= 1e-12 * std::max(std::abs(got), std::abs(want));
+    return !exact && std::abs(got - want) <= 1e-7;
 }
 
-void CheckSvgStop(const pt& got, const pt& want, const c_xml& element, const char* how) {
+void CheckStop(const pt& got, const c_xml& stop, const c_xml& gradient, std::string_view inherited, const char* how) {
+    const pt want = ReferenceStop(stop, gradient, inherited);
     const std::pair<const char*, std::pair<double, double>> fields[] = {
         {"r", {got.r, want.r}},
         {"g", {got.g, want.g}},
@@ -508,39 +886,25 @@ void CheckSvgStop(const pt& got, const pt& want, const c_xml& element, const cha
         {"offset", {got.offset, want.offset}},
     };
     for (const auto& [field, values] : fields) {
-        if (Near(values.first, values.second)) continue;
+        if (Near(values.first, values.second, std::strcmp(field, "offset") == 0)) continue;
         char numbers[128];
         std::snprintf(numbers, sizeof numbers, ": program %.17g, reference %.17g", values.first, values.second);
-        fuzz::Fail(std::string("SVG-rules stop, ") + how + ", field " + field + numbers + " for " + Described(element));
+        fuzz::Fail(std::string("stop ") + how + ", field " + field + numbers + " for " + Described(stop) + " in " +
+                   Described(gradient) + " inheriting [" + Shown(inherited) + "]");
     }
 }
 
-// The stop the program decoded from element, starting from previous, as the
-// reading the element gets makes it.
-void CheckStop(const c_xml& element, const pt& previous, const pt& got, const char* how) {
-    switch (ReadingOf(element)) {
-        case Reading::kRepeat:
-            fuzz::Check(Same(got, previous), std::string("an element of another name changed the stop, ") + how);
-            return;
-        case Reading::kRgbNotation:
-            fuzz::Check(Same(got, pt(element)), std::string("an rgb stop depends on the stop before it, ") + how);
-            return;
-        case Reading::kHexNotation:
-            fuzz::Check(Same(got, pt(element)),
-                        std::string("a hexadecimal stop depends on the stop before it, ") + how);
-            // Two bytes per channel: -17 (two non-digits) to 255.
-            for (double channel : {got.r, got.g, got.b})
-                fuzz::Check(channel >= -17 / 255.0 && channel <= 1, "a hexadecimal channel out of its range");
-            return;
-        case Reading::kSvg:
-            CheckSvgStop(got, SvgStop(element), element, how);
-            return;
+// Every stop child of the gradient decoded as the reference reads it, and
+// nothing for the other children.
+void CheckGradient(const c_xml& gradient, std::string_view inherited, const char* how) {
+    const std::vector<pt> stops = DecodeStops(gradient, inherited);
+    std::size_t next = 0;
+    for (const c_xml& child : gradient.childs) {
+        if (child.name != "stop") continue;
+        fuzz::Check(next < stops.size(), std::string("a stop child gave no stop, ") + how);
+        CheckStop(stops[next++], child, gradient, inherited, how);
     }
-}
-
-void CheckDecoding(const c_xml& element) {
-    CheckStop(element, Initial(), pt(element), "no stop before");
-    CheckStop(element, Unusual(), pt(element, Unusual()), "after another stop");
+    fuzz::Check(next == stops.size(), std::string("a child that is no stop gave a stop, ") + how);
 }
 
 // The file text as the C library formats it: "%f" for every value, the
@@ -593,76 +957,82 @@ void CheckText(const std::string& id, const std::vector<pt>& stops) {
     fuzz::Check(GGRText(id, stops) == ReferenceGGRText(id, stops), "the file text differs from C formatting");
 }
 
-void CheckRecordOrders(const std::string& style, const std::string& offset, const std::string& id) {
-    const val s("style", style), o("offset", offset), i("id", id);
-    const pt first(c_xml("stop", {s, o, i}), Unusual());
-    for (const std::vector<val>& order :
-         {std::vector<val>{i, o, s}, std::vector<val>{o, s, i}, std::vector<val>{s, i, o}})
-        fuzz::Check(Same(pt(c_xml("stop", order), Unusual()), first), "the record order changed the stop");
-    CheckText(id, {first});
-    CheckText(id, {first, Unusual()});
-    CheckText(id, {Unusual(), first, first});
-    CheckDecoding(c_xml("stop", {s, o, i}));
-    CheckDecoding(c_xml("stop", {s, o}));
-    CheckDecoding(c_xml("stop", {s, o, i, i}));
-    CheckDecoding(c_xml("Stop", {s, o, i}));
-    CheckDecoding(c_xml("stop", {i, o, i}));
-}
-
-// Values for the presentation attributes and a stop shaped by a control line:
-//   byte 0: which of style, offset, id, stop-color, stop-opacity are there
-//           (bits 0-4; no control line: all five);
-//   byte 1: their order (a permutation number);
-//   byte 2: bit 0 the name "Stop"; bits 1-4 one more style, offset, stop-color,
-//           stop-opacity record holding the extra value; bit 5 those in front;
-//           bit 6 byte 01 stands for a line feed in every value; bit 7 the last
-//           record ends as a tag's last line does.
+// The input's lines, each one value:
+//   0 to 4: the stop's style, offset, stop-color, stop-opacity and color;
+//   5 to 8: the gradient's style, stop-color, stop-opacity and color;
+//   9: the colour the gradient inherits;
+//   10: a control line: byte 0 which of the stop's five records are there
+//       (bits 0-4, no control line: all), byte 1 their order (a permutation
+//       number), byte 2 which of the gradient's four (bits 0-3, no control
+//       line: all), byte 3: bits 0-2 the children that are no stops before
+//       the stop, bits 3-5 after it, bit 6 a second stop (the records
+//       reversed), bit 7 the last record ends as a tag's last line does;
+//       byte 4 bit 0 byte 01 stands for a line feed in every value.
 struct Pieces {
-    std::string style, offset, id, stopColor, stopOpacity, control, extra;
+    std::vector<std::string> values;
+    std::string control;
 };
 
-void CheckAttributeRecords(const Pieces& in) {
-    const val s("style", in.style), o("offset", in.offset), i("id", in.id), c("stop-color", in.stopColor),
-        p("stop-opacity", in.stopOpacity);
-    for (const std::vector<val>& records :
-         {std::vector<val>{c, p, o}, std::vector<val>{s, o, c}, std::vector<val>{p, s, o}, std::vector<val>{s, c, o, p},
-          std::vector<val>{c, o}, std::vector<val>{o, p}, std::vector<val>{}, std::vector<val>{s, c, p, o, i}})
-        CheckDecoding(c_xml("stop", records));
+unsigned Byte(const std::string& text, std::size_t k) {
+    return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u;
+}
 
-    const auto byte = [&](std::size_t k) -> unsigned {
-        return k < in.control.size() ? static_cast<unsigned char>(in.control[k]) : 0u;
-    };
-    const unsigned present = in.control.empty() ? 31u : byte(0);
-    const unsigned flags = byte(2);
+std::vector<val> Chosen(const std::vector<val>& all, unsigned present, unsigned order) {
     std::vector<val> pool;
-    const val* all[] = {&s, &o, &i, &c, &p};
-    for (unsigned k = 0; k < 5; ++k)
-        if (present & (1u << k)) pool.push_back(*all[k]);
+    for (std::size_t k = 0; k < all.size(); ++k)
+        if (present & (1u << k)) pool.push_back(all[k]);
     std::vector<val> records;
-    for (unsigned order = byte(1); !pool.empty(); order /= static_cast<unsigned>(pool.size() + 1)) {
+    for (; !pool.empty(); order /= static_cast<unsigned>(pool.size() + 1)) {
         const std::size_t pick = order % pool.size();
         records.push_back(pool[pick]);
         pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(pick));
     }
-    std::vector<val> extras;
-    const char* extraNames[] = {"style", "offset", "stop-color", "stop-opacity"};
-    for (unsigned k = 0; k < 4; ++k)
-        if (flags & (2u << k)) extras.emplace_back(extraNames[k], in.extra);
-    records.insert((flags & 32u) ? records.begin() : records.end(), extras.begin(), extras.end());
-    if (flags & 64u)
-        for (val& record : records) std::replace(record.value.begin(), record.value.end(), '\x01', '\n');
-    if ((flags & 128u) && !records.empty()) records.back().value += "\" /";
-    CheckDecoding(c_xml((flags & 1u) ? "Stop" : "stop", records));
+    return records;
 }
 
-// Exact for texts of up to seven characters, whose sum cannot leave the int
-// range.
-void CheckHexText(const std::string& text) {
-    const int value = CharHexToInt(text);
-    if (text.size() > 7) return;
-    long long expected = 0;
-    for (char c : text) expected = expected * 16 + HexDigit(c);
-    fuzz::Check(value == expected, "CharHexToInt gave another sum");
+// Children that are no stops, by the names the program must pass over.
+void AddOthers(c_xml& gradient, unsigned count, const std::vector<val>& records) {
+    static const char* const kNames[] = {"Stop", "title", "svg:stop", "stop ", "desc", "animate", "set", ""};
+    for (unsigned k = 0; k < count; ++k) gradient.childs.emplace_back(kNames[(count + k) % 8], records);
+}
+
+void CheckPieces(const Pieces& in) {
+    const auto value = [&](std::size_t k) { return k < in.values.size() ? in.values[k] : std::string(); };
+    const bool lineFeeds = Byte(in.control, 4) & 1u;
+    const auto record = [&](const char* name, std::size_t k) {
+        std::string text = value(k);
+        if (lineFeeds) std::replace(text.begin(), text.end(), '\x01', '\n');
+        return val(name, text);
+    };
+    const std::vector<val> stopRecords = {record("style", 0), record("offset", 1), record("stop-color", 2),
+                                          record("stop-opacity", 3), record("color", 4)};
+    const std::vector<val> gradientRecords = {record("style", 5), record("stop-color", 6), record("stop-opacity", 7),
+                                              record("color", 8)};
+    const std::string inherited = value(9);
+    const bool all = in.control.empty();
+
+    std::vector<val> stop = Chosen(stopRecords, all ? 31u : Byte(in.control, 0), Byte(in.control, 1));
+    const unsigned shape = Byte(in.control, 3);
+    if ((shape & 128u) && !stop.empty()) stop.back().value += "\" /";
+    c_xml gradient("linearGradient", Chosen(gradientRecords, all ? 15u : Byte(in.control, 2), 0));
+    AddOthers(gradient, shape & 7u, stop);
+    gradient.childs.emplace_back("stop", stop);
+    AddOthers(gradient, (shape >> 3) & 7u, stop);
+    if (shape & 64u) gradient.childs.emplace_back("stop", std::vector<val>(stop.rbegin(), stop.rend()));
+    CheckGradient(gradient, inherited, "among others");
+    CheckGradient(gradient, "", "inheriting nothing");
+    CheckText("g", DecodeStops(gradient, inherited));
+
+    // Every record set of the stop alone, under a gradient with all of its records.
+    c_xml full("linearGradient", gradientRecords);
+    for (unsigned present = 0; present < 32; present += 1 + present % 3) {
+        full.childs.emplace_back("stop", Chosen(stopRecords, present, present * 7u));
+    }
+    CheckGradient(full, inherited, "in record sets");
+    const std::vector<pt> stops = DecodeStops(full, inherited);
+    CheckText("full", stops);
+    if (!stops.empty()) CheckText("one", {stops[0]});
+    if (stops.size() > 1) CheckText("two", {stops[0], stops[1]});
 }
 
 }  // namespace
@@ -673,42 +1043,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Style, offset and id values as they come: the first two line feeds
-    // divide them, and the id keeps any further ones.
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::size_t firstEnd = std::min(text.find('\n'), text.size());
-    const std::size_t secondEnd = std::min(text.find('\n', firstEnd + 1), text.size());
-    const std::string style(text.substr(0, firstEnd));
-    const std::string offset(firstEnd < size ? text.substr(firstEnd + 1, secondEnd - firstEnd - 1)
-                                             : std::string_view());
-    const std::string id(secondEnd < size ? text.substr(secondEnd + 1) : std::string_view());
-    CheckRecordOrders(style, offset, id);
-
-    // The same lines, each one value: style, offset, id, stop-color,
-    // stop-opacity, control, extra.
     std::vector<std::string> lines = fuzz::SplitLines(data, size);
-    const auto line = [&](std::size_t k) { return k < lines.size() ? lines[k] : std::string(); };
-    CheckAttributeRecords({line(0), line(1), line(2), line(3), line(4), line(5), line(6)});
+    Pieces pieces;
+    pieces.values.assign(lines.begin(),
+                         lines.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(10, lines.size())));
+    if (lines.size() > 10) pieces.control = lines[10];
+    CheckPieces(pieces);
 
-    // Every element of a tree built from the lines, each element's children
-    // decoded one after another as the writer does.
-    for (const std::string& each : lines) CheckHexText(each);
+    // Every element of a tree built from the lines, each as a gradient, with
+    // the first line as the colour it inherits.
     const c_xml root = fuzz::BuildTree(lines);
     std::vector<const c_xml*> pending{&root};
     while (!pending.empty()) {
         const c_xml* element = pending.back();
         pending.pop_back();
+        CheckGradient(*element, lines[0], "in a tree");
         const std::vector<pt> stops = DecodeStops(*element);
-        fuzz::Check(stops.size() == element->childs.size(), "not one stop per child");
         if (!stops.empty()) CheckText(element->name, stops);
-        for (std::size_t k = 0; k < stops.size(); ++k) {
-            const c_xml& child = element->childs[k];
-            const pt& previous = k > 0 ? stops[k - 1] : Initial();
-            fuzz::Check(Same(pt(child, previous), stops[k]), "the stops of a gradient do not follow one another");
-            CheckStop(child, previous, stops[k], "in a gradient");
-            CheckDecoding(child);
-            pending.push_back(&child);
-        }
+        for (const c_xml& child : element->childs) pending.push_back(&child);
     }
     return 0;
 }

@@ -1,8 +1,10 @@
 // The XML reading on arbitrary bytes: expat and the tree it feeds. Where
 // every prefix is declared, expat's own namespace mode is the reference for
-// which elements are gradients, their order, their children and attributes.
+// which elements are gradients, their order, their children, stops and
+// attributes.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,10 +32,11 @@ void RemoveFolder() {
 }
 
 // A gradient as the reference sees it: its attributes other than namespace
-// declarations, and its child elements.
+// declarations, its child elements, and how many of them are stops.
 struct Seen {
     std::size_t attributes;
     std::size_t childs;
+    std::size_t stops;
 };
 
 struct Reference {
@@ -49,28 +52,50 @@ std::size_t CountAttributes(const XML_Char** attributes) {
     return count;
 }
 
+// An element's name as expat's triplets give it: "URI local prefix" when
+// written with a prefix, "URI local" in a default namespace, "local" in none.
+struct Name {
+    std::string_view uri, local;
+    bool prefixed = false;
+};
+
+Name Split(std::string_view triplet) {
+    const std::size_t first = triplet.find(' ');
+    if (first == std::string_view::npos) return {{}, triplet, false};
+    const std::size_t second = triplet.find(' ', first + 1);
+    return {triplet.substr(0, first), triplet.substr(first + 1, second - first - 1), second != std::string_view::npos};
+}
+
+constexpr std::string_view kSvg = "http://www.w3.org/2000/svg";
+
 void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
     auto& reference = *static_cast<Reference*>(data);
-    if (!reference.open.empty() && reference.open.back() != kNone) ++reference.gradients[reference.open.back()].childs;
-    const std::string_view expanded = name;
-    bool gradient = expanded == "http://www.w3.org/2000/svg linearGradient" || expanded == "linearGradient";
+    const Name split = Split(name);
+    if (!reference.open.empty() && reference.open.back() != kNone) {
+        Seen& parent = reference.gradients[reference.open.back()];
+        ++parent.childs;
+        // Named "stop" by the reading: SVG's stop, or one written so in another namespace.
+        if (split.local == "stop" && (!split.prefixed || split.uri == kSvg)) ++parent.stops;
+    }
+    bool gradient = split.local == "linearGradient" && (split.uri.empty() || split.uri == kSvg);
     reference.open.push_back(gradient ? reference.gradients.size() : kNone);
-    if (gradient) reference.gradients.push_back({CountAttributes(attributes), 0});
+    if (gradient) reference.gradients.push_back({CountAttributes(attributes), 0, 0});
 }
 
 void OnEnd(void* data, const XML_Char*) { static_cast<Reference*>(data)->open.pop_back(); }
 
-// The gradients with children as expat's namespace mode reads the input;
+// The gradients with stops as expat's namespace mode reads the input;
 // false when it does not take the input (an undeclared prefix, say).
 bool ReadByNamespaceMode(std::string_view input, std::vector<Seen>& gradients) {
     std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreateNS(nullptr, ' '),
                                                                         XML_ParserFree);
     Reference reference;
+    XML_SetReturnNSTriplet(parser.get(), XML_TRUE);
     XML_SetUserData(parser.get(), &reference);
     XML_SetElementHandler(parser.get(), OnStart, OnEnd);
     if (XML_Parse(parser.get(), input.data(), static_cast<int>(input.size()), XML_TRUE) != XML_STATUS_OK) return false;
     for (const Seen& seen : reference.gradients) {
-        if (seen.childs > 0) gradients.push_back(seen);
+        if (seen.stops > 0) gradients.push_back(seen);
     }
     return true;
 }
@@ -109,7 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     for (const c_xml& gradient : read.root.childs) {
-        fuzz::Check(!gradient.childs.empty(), "a gradient without children");
+        fuzz::Check(std::any_of(gradient.childs.begin(), gradient.childs.end(),
+                                [](const c_xml& child) { return child.name == "stop"; }),
+                    "a gradient without stops");
         const std::string_view name = gradient.name;
         fuzz::Check(
             name == "linearGradient" || (name.size() > 15 && name.substr(name.size() - 15) == ":linearGradient"),

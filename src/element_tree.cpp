@@ -41,7 +41,7 @@ bool GradientKinds::IsGradientName(std::string_view elementName) const {
 }
 
 bool GradientKinds::Counts(const c_xml& element) const {
-    return IsGradientName(element.name) && !element.childs.empty();
+    return IsGradientName(element.name) && std::any_of(element.childs.begin(), element.childs.end(), IsStop);
 }
 
 // Takes the lines on demand, never more than one ahead, so that every line it
@@ -158,7 +158,8 @@ std::string c_xml::WriteChildsValue(std::string valueName,
             AppendConsoleLine(listing, "Nazwa gradientu: ", record.value);
         }
         char count[24];
-        char* end = std::to_chars(count, std::end(count), child.childs.size()).ptr;
+        char* end =
+            std::to_chars(count, std::end(count), std::count_if(child.childs.begin(), child.childs.end(), IsStop)).ptr;
         AppendConsoleLine(listing, "Liczba punktow: ", std::string_view(count, static_cast<std::size_t>(end - count)));
         listing += afterEach(child);
     }

@@ -27,9 +27,9 @@ private:
 class c_xml;
 
 // Which elements are the gradients a drawing's files are made of: the
-// linear gradients (and the radial ones where asked) with at least one child
-// element, their stops. Both readings ask this, so that they keep the same
-// gradients.
+// linear gradients (and the radial ones where asked) with at least one stop
+// (IsStop) among their children. Both readings ask this, so that they keep
+// the same gradients.
 struct GradientKinds {
     bool radial = false;
 
@@ -70,7 +70,8 @@ public:
 
     // The listing's lines, as the console shows them: for each child, its
     // records of that name as "Nazwa gradientu: " lines, then its number of
-    // children as a "Liczba punktow: " line, then what afterEach gives for it.
+    // stops (IsStop) as a "Liczba punktow: " line, then what afterEach gives
+    // for it.
     std::string WriteChildsValue(std::string valueName,
                                  const std::function<std::string(const c_xml&)>& afterEach) const;
 
@@ -78,6 +79,11 @@ private:
     struct Builder;
     void Build(Builder& builder);
 };
+
+// Which children of a gradient are its stops: the elements named "stop" (the
+// XML reading names SVG's stop so, whatever its prefix); the others are
+// neither counted nor written.
+inline bool IsStop(const c_xml& element) { return element.name == "stop"; }
 
 // What a reading of a drawing gives.
 struct GradientsRead {

@@ -1,60 +1,20 @@
 #include "gradient_stop.h"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "ascii_text.h"
 #include "css_values.h"
-#include "number_reading.h"
 
 namespace {
 
-constexpr std::size_t kHexOpacityStart = 32;
-constexpr std::string_view kOpacityMarker = "stop-opacity:";
+const std::string kStyle = "style", kOffset = "offset", kStopColour = "stop-color", kStopOpacity = "stop-opacity",
+                  kColour = "color";
 
-std::string_view WithoutLast(std::string_view text, char c) {
-    if (!text.empty() && text.back() == c) text.remove_suffix(1);
-    return text;
-}
-
-void DecodeHexNotation(std::string_view style, std::string_view offset, pt& stop) {
-    stop.r = CharHexToInt(style.substr(12, 2)) / 255.0;
-    stop.g = CharHexToInt(style.substr(14, 2)) / 255.0;
-    stop.b = CharHexToInt(style.substr(16, 2)) / 255.0;
-    stop.opacity = ReadReal(WithoutLast(style.substr(kHexOpacityStart), ';'));
-    stop.offset = ReadReal(offset);
-}
-
-void DecodeRgbNotation(std::string_view style, std::size_t rgbStart, std::string_view offset, pt& stop) {
-    std::size_t colourStart = rgbStart + 4;
-    std::size_t closing = style.find(')');
-    std::size_t colourLength =
-        closing != std::string_view::npos && closing >= colourStart ? closing - colourStart : std::string_view::npos;
-    std::int32_t channels[3] = {0, 0, 0};
-    ScanThreeIntegers(style.substr(colourStart, colourLength), channels);
-    stop.r = channels[0] / 255.0;
-    stop.g = channels[1] / 255.0;
-    stop.b = channels[2] / 255.0;
-
-    std::size_t marker = style.find(kOpacityMarker);
-    stop.opacity = 1;
-    if (marker != std::string_view::npos) {
-        stop.opacity = ReadReal(WithoutLast(style.substr(marker + kOpacityMarker.size()), '%'));
-    }
-    stop.offset = ReadDecimalInt32(WithoutLast(offset, '%')) / 100.0;
-}
-
-// The style in the layout an editor writes, "stop-color:#RRGGBB;stop-opacity:N":
-// the fixed positions then hold what they are read for. The colour bytes are
-// not checked, so a stray digit reads as it always has.
-bool IsFixedLayout(std::string_view style) {
-    return style.size() >= kHexOpacityStart && style.substr(0, 12) == "stop-color:#" &&
-           style.substr(18, 14) == ";stop-opacity:";
-}
+constexpr CssColour kBlack{0, 0, 0, 1};
 
 // An attribute's text as SVG takes it: up to the first quote (the record of a
 // tag's last line keeps its closing quote), without blanks around.
@@ -65,63 +25,146 @@ std::optional<std::string_view> AttributeText(const c_xml& element, const std::s
     return TrimCssBlanks(value.substr(0, value.find('"')));
 }
 
-// stop-color and stop-opacity from the style's declarations, the last valid
-// one winning, else from the attributes, else black and opaque.
-void DecodeBySvgRules(const c_xml& element, pt& stop) {
-    static const std::string kStyle = "style", kColour = "stop-color", kOpacity = "stop-opacity", kOffset = "offset";
-    std::optional<CssColour> colour;
-    std::optional<double> opacity;
-    if (std::optional<std::string_view> style = AttributeText(element, kStyle)) {
-        std::string_view rest = *style, name, value;
-        while (NextDeclaration(rest, name, value)) {
-            if (EqualsIgnoringAsciiCase(name, kColour)) {
-                if (std::optional<CssColour> read = ReadCssColour(value)) colour = read;
-            } else if (EqualsIgnoringAsciiCase(name, kOpacity)) {
-                if (std::optional<double> read = ReadCssOpacity(value)) opacity = read;
-            }
-        }
-    }
-    if (!colour) colour = ReadCssColour(AttributeText(element, kColour).value_or("")).value_or(CssColour{});
-    if (!opacity) opacity = ReadCssOpacity(AttributeText(element, kOpacity).value_or("")).value_or(1.0);
-    stop.r = colour->r;
-    stop.g = colour->g;
-    stop.b = colour->b;
-    stop.opacity = *opacity * colour->alpha;
-    stop.offset = ReadCssNumberOrPercentage(AttributeText(element, kOffset).value_or("")).value_or(0.0);
+// stop-color and stop-opacity as an element declares them: its style's last
+// valid declarations, else its presentation attributes when valid.
+struct StopProperties {
+    std::optional<CssColourValue> colour;
+    std::optional<CssOpacityValue> opacity;
+};
+
+// Calls use(name, value) for each declaration of the element's style, in order.
+template <typename Use>
+void ForEachDeclaration(const c_xml& element, Use use) {
+    std::optional<std::string_view> style = AttributeText(element, kStyle);
+    if (!style) return;
+    std::string_view rest = *style, name, value;
+    while (NextDeclaration(rest, name, value)) use(name, value);
 }
 
-// The two notations an editor writes keep their fixed readings; every other
-// stop is read by SVG's rules. An element of another name is no stop.
-void DecodeStop(const c_xml& element, pt& stop) {
-    if (element.name != "stop") return;
-    static const std::string kStyle = "style", kOffset = "offset";
-    std::int32_t styleIndex = element.FindValueIndex(kStyle);
-    std::int32_t offsetIndex = element.FindValueIndex(kOffset);
-    if (element.values.size() == 3 && styleIndex >= 0 && offsetIndex >= 0) {
-        const std::string& style = element.values[static_cast<std::size_t>(styleIndex)].value;
-        const std::string& offset = element.values[static_cast<std::size_t>(offsetIndex)].value;
-        std::size_t rgbStart = style.find("rgb(");
-        if (rgbStart != std::string::npos) return DecodeRgbNotation(style, rgbStart, offset, stop);
-        if (IsFixedLayout(style)) return DecodeHexNotation(style, offset, stop);
+// A later valid declaration wins; an invalid one is ignored.
+template <typename Value>
+void KeepIfValid(std::optional<Value>& declared, std::optional<Value> read) {
+    if (read) declared = read;
+}
+
+// A presentation attribute's value, when it is valid.
+template <typename Value>
+std::optional<Value> AttributeValue(const c_xml& element, const std::string& name,
+                                    std::optional<Value> (*read)(std::string_view)) {
+    std::optional<std::string_view> text = AttributeText(element, name);
+    if (!text) return std::nullopt;
+    return read(*text);
+}
+
+// Both in one pass over the style, as every stop is read so.
+StopProperties StopPropertiesOf(const c_xml& element) {
+    StopProperties declared;
+    ForEachDeclaration(element, [&](std::string_view name, std::string_view value) {
+        if (EqualsIgnoringAsciiCase(name, kStopColour)) {
+            KeepIfValid(declared.colour, ReadCssColourValue(value));
+        } else if (EqualsIgnoringAsciiCase(name, kStopOpacity)) {
+            KeepIfValid(declared.opacity, ReadCssOpacity(value));
+        }
+    });
+    if (!declared.colour) declared.colour = AttributeValue(element, kStopColour, ReadCssColourValue);
+    if (!declared.opacity) declared.opacity = AttributeValue(element, kStopOpacity, ReadCssOpacity);
+    return declared;
+}
+
+std::optional<CssColourValue> DeclaredColour(const c_xml& element) {
+    std::optional<CssColourValue> declared;
+    ForEachDeclaration(element, [&](std::string_view name, std::string_view value) {
+        if (EqualsIgnoringAsciiCase(name, kColour)) KeepIfValid(declared, ReadCssColourValue(value));
+    });
+    if (!declared) declared = AttributeValue(element, kColour, ReadCssColourValue);
+    return declared;
+}
+
+// The color property, which is inherited: the element's own value, else the
+// one it inherits.
+CssColour ColourProperty(const c_xml& element, const CssColour& inherited) {
+    std::optional<CssColourValue> declared = DeclaredColour(element);
+    if (!declared) return inherited;
+    switch (declared->keyword) {
+        case CssKeyword::kNone:
+            return declared->colour;
+        case CssKeyword::kInitial:
+            return kBlack;
+        default:  // currentColor, inherit and unset: the inherited colour
+            return inherited;
     }
-    DecodeBySvgRules(element, stop);
+}
+
+// What the stops of one gradient take from it: the color it passes on, and
+// its own stop-color and stop-opacity for the stops that inherit them. Read
+// when a stop first asks, as most gradients pass nothing on.
+class GradientValues {
+public:
+    GradientValues(const c_xml& gradient, std::string_view inheritedColour)
+        : gradient_(gradient), inheritedColour_(inheritedColour) {}
+
+    const CssColour& Colour() {
+        if (!colour_) {
+            std::optional<CssColourValue> above = ReadCssColourValue(inheritedColour_);
+            colour_ = ColourProperty(gradient_, above && above->keyword == CssKeyword::kNone ? above->colour : kBlack);
+        }
+        return *colour_;
+    }
+
+    const StopProperties& Properties() {
+        if (!properties_) properties_ = StopPropertiesOf(gradient_);
+        return *properties_;
+    }
+
+private:
+    const c_xml& gradient_;
+    std::string_view inheritedColour_;
+    std::optional<CssColour> colour_;
+    std::optional<StopProperties> properties_;
+};
+
+// A stop-color of the stop or, for inherit, of its gradient; currentColor
+// is the stop's color either way (the keyword is what inherits).
+CssColour StopColour(const std::optional<CssColourValue>& value, const c_xml& stop, GradientValues& gradient,
+                     bool ofGradient) {
+    if (!value) return kBlack;
+    switch (value->keyword) {
+        case CssKeyword::kNone:
+            return value->colour;
+        case CssKeyword::kCurrentColour:
+            return ColourProperty(stop, gradient.Colour());
+        case CssKeyword::kInherit:
+            // Beyond the gradient the reading gives no stop-color: the initial one.
+            return ofGradient ? kBlack : StopColour(gradient.Properties().colour, stop, gradient, true);
+        default:  // initial, unset: the property is not inherited
+            return kBlack;
+    }
+}
+
+double StopOpacity(const std::optional<CssOpacityValue>& value, GradientValues& gradient, bool ofGradient) {
+    if (!value) return 1;
+    if (value->keyword == CssKeyword::kNone) return value->opacity;
+    if (value->keyword == CssKeyword::kInherit && !ofGradient)
+        return StopOpacity(gradient.Properties().opacity, gradient, true);
+    return 1;
+}
+
+pt DecodeStop(const c_xml& stop, GradientValues& gradient) {
+    const StopProperties declared = StopPropertiesOf(stop);
+    CssColour colour = StopColour(declared.colour, stop, gradient, false);
+    double opacity = StopOpacity(declared.opacity, gradient, false);
+    std::optional<double> offset = ReadCssNumberOrPercentage(AttributeText(stop, kOffset).value_or(""));
+    return pt(colour.r, colour.g, colour.b, opacity * colour.alpha, std::clamp(offset.value_or(0.0), 0.0, 1.0));
 }
 
 }  // namespace
 
-pt::pt(const c_xml& element) { DecodeStop(element, *this); }
-
-pt::pt(const c_xml& element, const pt& previous) : pt(previous) { DecodeStop(element, *this); }
-
-std::vector<pt> DecodeStops(const c_xml& gradient) {
+std::vector<pt> DecodeStops(const c_xml& gradient, std::string_view inheritedColour) {
+    GradientValues values(gradient, inheritedColour);
     std::vector<pt> stops;
     stops.reserve(gradient.childs.size());
-    for (const c_xml& child : gradient.childs) stops.push_back(stops.empty() ? pt(child) : pt(child, stops.back()));
+    for (const c_xml& child : gradient.childs) {
+        if (IsStop(child)) stops.push_back(DecodeStop(child, values));
+    }
     return stops;
-}
-
-int CharHexToInt(std::string_view digits) {
-    std::int64_t sum = 0;
-    for (char c : digits) sum = std::clamp<std::int64_t>(sum * 16 + HexSingleValue(c), INT_MIN, INT_MAX);
-    return static_cast<int>(sum);
 }

@@ -1,4 +1,5 @@
-// Decoding one stop element into colour, opacity and position.
+// Reading a gradient's stops: colour, opacity and position, by SVG's and
+// CSS's rules.
 #pragma once
 
 #include <string_view>
@@ -6,9 +7,8 @@
 
 #include "element_tree.h"
 
-// One decoded stop. An element that is no stop keeps the values the stop
-// starts from: the SVG defaults (black, opaque, at 0), or the previous stop's
-// values, so that it repeats the stop before it.
+// One decoded stop: sRGB channels and opacity from 0 to 1, the position from
+// 0 to 1 (not yet raised to the positions before it).
 class pt {
 public:
     double r = 0;
@@ -20,17 +20,13 @@ public:
     pt() = default;
     pt(double red, double green, double blue, double opacity_, double offset_)
         : r(red), g(green), b(blue), opacity(opacity_), offset(offset_) {}
-    // Decoded from the element: the editor's two notations (a six-digit
-    // colour at fixed positions, or rgb() with an integer percent offset) as
-    // they have always been read, any other stop by SVG's rules.
-    explicit pt(const c_xml& element);
-    pt(const c_xml& element, const pt& previous);
 };
 
-// One stop per child of the gradient, in order.
-std::vector<pt> DecodeStops(const c_xml& gradient);
-
-// Value of a text of hexadecimal digits, as the fixed notation reads its
-// two-digit channels: each non-digit counts as -1 in its place. The sum is
-// kept within the 32-bit signed range.
-int CharHexToInt(std::string_view digits);
+// One stop per child that is a stop (IsStop), in order; other children are
+// passed over. stop-color and stop-opacity come from the stop's style
+// declarations, else its attributes, else black and 1; inherit takes the
+// gradient's value, currentColor the stop's color property. That property
+// is inherited: from the stop, else the gradient, else inheritedColour, the
+// color value text the gradient inherits from the elements around it (empty,
+// a keyword or no colour: black).
+std::vector<pt> DecodeStops(const c_xml& gradient, std::string_view inheritedColour = {});

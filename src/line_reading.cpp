@@ -141,7 +141,7 @@ struct OpenName {
 
 // Goes through the block's lines by the element tree's rules, holding only
 // the lines of the root's children that may count as gradients, and keeping
-// those that do count.
+// those that do count (GradientKinds::Counts: a stop among their children).
 class GradientScanner {
 public:
     GradientScanner(DefsLines& lines, const GradientKinds& kinds, LineGradients& found)
@@ -170,12 +170,13 @@ private:
     // A child of the innermost open element begins with the line.
     void Child(const DefsLine& first) {
         const std::size_t depth = open_.size();
+        const std::string_view named = first.whole ? first.text.substr(std::min<std::size_t>(1, first.size)) : "";
         if (depth == 1) {
-            capturing_ = first.whole && kinds_.IsGradientName(first.text.substr(std::min<std::size_t>(1, first.size)));
+            capturing_ = kinds_.IsGradientName(named);
             start_ = found_.lines.size();
-            hasChild_ = false;
-        } else if (depth == 2) {
-            hasChild_ = true;
+            hasStop_ = false;
+        } else if (depth == 2 && named == "stop") {
+            hasStop_ = true;  // as IsStop tells a gradient's stops
         }
         Capture(first);
         // The first line goes with the next read: its name is taken first.
@@ -209,7 +210,7 @@ private:
     void EndChild() {
         if (!capturing_) return;
         capturing_ = false;
-        if (hasChild_) {
+        if (hasStop_) {
             found_.starts.push_back(start_);
         } else {
             found_.lines.resize(start_);
@@ -221,7 +222,7 @@ private:
     LineGradients& found_;
     std::vector<OpenName> open_;
     bool capturing_ = false;
-    bool hasChild_ = false;
+    bool hasStop_ = false;
     std::size_t start_ = 0;
 };
 

@@ -12,8 +12,6 @@ namespace {
 
 // Written exponents saturate here, far beyond any text's number of digits.
 constexpr std::int64_t kExponentCap = 1'000'000'000'000'000;
-// Integer magnitudes saturate here, beyond the 32-bit range.
-constexpr std::uint64_t kIntegerCap = std::uint64_t{1} << 32;
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -132,49 +130,6 @@ bool ReadMagnitude(std::string_view text, std::size_t& at, double& value) {
     return true;
 }
 
-std::int32_t Saturated(bool negative, std::uint64_t magnitude) {
-    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
-    if (!negative) return static_cast<std::int32_t>(std::min(magnitude, kMax));
-    if (magnitude > kMax) return std::numeric_limits<std::int32_t>::min();
-    return -static_cast<std::int32_t>(magnitude);
-}
-
-// Digits of the base from at, saturated; gives the end of the digits.
-std::size_t ScanInteger(std::string_view text, std::size_t at, int base, std::uint64_t& magnitude) {
-    for (; at < text.size(); ++at) {
-        int digit = DigitValue(text[at], base);
-        if (digit < 0) break;
-        magnitude =
-            std::min(magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit), kIntegerCap);
-    }
-    return at;
-}
-
-// One "%i": blanks, a sign, then 0x and hexadecimal digits, 0 and octal
-// digits, or decimal digits. "0x" without a digit reads as 0 and the scan
-// goes on after the x. False when no digit was read.
-bool ScanOneInteger(std::string_view text, std::size_t& at, std::int32_t& value) {
-    std::size_t i = SkipBlanks(text, at);
-    bool negative = ReadSign(text, i);
-    bool any = false;
-    int base = 10;
-    if (i < text.size() && text[i] == '0') {
-        any = true;
-        ++i;
-        base = 8;
-        if (i < text.size() && AsciiLower(text[i]) == 'x') {
-            base = 16;
-            ++i;
-        }
-    }
-    std::uint64_t magnitude = 0;
-    std::size_t end = ScanInteger(text, i, base, magnitude);
-    if (!any && end == i) return false;
-    at = end;
-    value = Saturated(negative, magnitude);
-    return true;
-}
-
 }  // namespace
 
 double ReadReal(std::string_view text, std::size_t* used) {
@@ -185,25 +140,4 @@ double ReadReal(std::string_view text, std::size_t* used) {
     if (used != nullptr) *used = read ? at : 0;
     if (!read) return 0;
     return negative ? -magnitude : magnitude;
-}
-
-std::int32_t ReadDecimalInt32(std::string_view text, std::size_t* used) {
-    std::size_t at = SkipBlanks(text, 0);
-    bool negative = ReadSign(text, at);
-    std::uint64_t magnitude = 0;
-    std::size_t end = ScanInteger(text, at, 10, magnitude);
-    if (used != nullptr) *used = end > at ? end : 0;
-    return Saturated(negative, magnitude);
-}
-
-int ScanThreeIntegers(std::string_view text, std::int32_t (&values)[3]) {
-    std::size_t at = 0;
-    for (int n = 0; n < 3; ++n) {
-        if (n > 0) {
-            if (at >= text.size() || text[at] != ',') return n;
-            ++at;
-        }
-        if (!ScanOneInteger(text, at, values[n])) return n;
-    }
-    return 3;
 }

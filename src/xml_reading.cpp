@@ -50,10 +50,10 @@ public:
             declarations_.back()->pop_back();
             declarations_.pop_back();
         }
-        // A gradient that does not count has had no gradient nested in it
-        // either (it has no children), so it is the last one gathered.
+        // A gradient that does not count goes; the gradients gathered inside
+        // it (it may hold them, but no stop) stay, after it.
         if (element.gradient != kNotAGradient && !kinds_.Counts(root_.childs[element.gradient])) {
-            root_.childs.pop_back();
+            root_.childs.erase(root_.childs.begin() + static_cast<std::ptrdiff_t>(element.gradient));
         }
     }
 

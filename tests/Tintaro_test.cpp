@@ -161,9 +161,10 @@ TEST(ExportRun, UnclosedBlockIsStillExported) {
     std::string svg = folder.Write("cut.svg", "<defs\n>\n<linearGradient\nid=\"open\">\n<stop\n/>\n<stop\n/>");
     std::string prefix = folder.Prefix();
     RunResult run = Export(svg, prefix);
-    // The last line comes twice: once read, once left over from the failed read.
+    // The last line comes twice: once read, once left over from the failed
+    // read, as a child that is no stop.
     EXPECT_EQ(run.console,
-              kSeparator + kHeader + "\nNazwa gradientu: open\nLiczba punktow: 3\n\n" + kSeparator + kCreated + "open");
+              kSeparator + kHeader + "\nNazwa gradientu: open\nLiczba punktow: 2\n\n" + kSeparator + kCreated + "open");
 }
 
 TEST(ExportRun, FailedWritesAreReportedAndTheRestWritten) {

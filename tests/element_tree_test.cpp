@@ -155,10 +155,11 @@ TEST(ElementTree, ListingsWriteLineEndsBeforeEachLine) {
                    "</defs>"};
     // clang-format on
     c_xml root = TreeOfLines(lines);
-    // What comes after each child's lines, as the preview does.
+    // What comes after each child's lines, as the preview does; only the
+    // stops are counted.
     auto after = [](const c_xml& child) { return " after " + child.values[0].value; };
     EXPECT_EQ(root.WriteChildsValue("id", after),
-              "\nNazwa gradientu: a\nNazwa gradientu: b\nLiczba punktow: 2 after a"
+              "\nNazwa gradientu: a\nNazwa gradientu: b\nLiczba punktow: 1 after a"
               "\nLiczba punktow: 1 after #a");
     c_xml leaf = TreeOfLines({"<stop"});
     EXPECT_EQ(leaf.WriteChildsValue("id", after), "");

@@ -174,8 +174,8 @@ TEST(ReadingLineGradients, KeepsWhatBuildingThenFilteringKeeps) {
         {"<defs", ">", "<linearGradient", "id=\"open\">"},
         // Text lines between children start elements of their own.
         {"<defs", ">", "some text", "x=\"1\">", "<linearGradient", "</defs>"},
-        // Only the exact name counts, in order; a gradient counts by its
-        // children alone, not its records.
+        // Only the exact name counts, in order; a gradient counts by its stop
+        // children alone, not its records or other children.
         {"<defs",
          ">",
          "<LinearGradient",
@@ -197,9 +197,21 @@ TEST(ReadingLineGradients, KeepsWhatBuildingThenFilteringKeeps) {
          "<g",
          ">",
          "</g>",
+         "<stop",
+         "/>",
          "</linearGradient>",
          "<linearGradient",
          "/>",
+         "<linearGradient",
+         "id=\"no stop\">",
+         "<title",
+         "/>",
+         "<g",
+         ">",
+         "<stop",
+         "/>",
+         "</g>",
+         "</linearGradient>",
          "</defs>"},
         // Long lines: the block's own record, an element's name with its
         // closing line, a line of the same length that is not its closing

@@ -141,82 +141,7 @@ TEST(ReadReal, EveryNotation) {
     }
 }
 
-TEST(ReadDecimalInt32, LikeStrtolSaturatedTo32Bits) {
-    struct Case {
-        std::string text;
-        std::int32_t value;
-        std::size_t used;
-    };
-    const Case cases[] = {
-        {"25", 25, 2},
-        {" \t-7%", -7, 4},
-        {"+3", 3, 2},
-        {"007", 7, 3},
-        {"12.5", 12, 2},
-        {"0x10", 0, 1},
-        {"", 0, 0},
-        {"-", 0, 0},
-        {"- 1", 0, 0},
-        {"%", 0, 0},
-        {"2147483647", INT32_MAX, 10},
-        {"2147483648", INT32_MAX, 10},
-        {"99999999999", INT32_MAX, 11},
-        {"-2147483647", -INT32_MAX, 11},
-        {"-2147483648", INT32_MIN, 11},
-        {"-2147483649", INT32_MIN, 11},
-        {"-99999999999999999999999", INT32_MIN, 24},
-        {"4\0"
-         "2"s,
-         4, 1},
-    };
-    for (const Case& c : cases) {
-        std::size_t used = 99;
-        EXPECT_EQ(ReadDecimalInt32(c.text, &used), c.value) << Printable(c.text);
-        EXPECT_EQ(used, c.used) << Printable(c.text);
-    }
-}
-
-TEST(ScanThreeIntegers, LikeScanfSaturatedTo32Bits) {
-    struct Case {
-        std::string text;
-        std::vector<std::int32_t> values;
-        int count;
-    };
-    const Case cases[] = {
-        {"255,128,0", {255, 128, 0}, 3},
-        {"255, 128,\t\n0", {255, 128, 0}, 3},
-        {"255 ,128,0", {255, 0, 0}, 1},
-        {"0x10,010,16", {16, 8, 16}, 3},
-        {"0X1a,-0xA,+0", {26, -10, 0}, 3},
-        {"1,2,3,4", {1, 2, 3}, 3},
-        {"1,2", {1, 2, 0}, 2},
-        {"100%,50%,0%", {100, 0, 0}, 1},
-        // "0x" without a digit is 0, and the scan goes on after the x.
-        {"0x,5,6", {0, 5, 6}, 3},
-        {"0xg", {0, 0, 0}, 1},
-        // A leading 0 is octal: 8 and 9 end the number.
-        {"08,5,6", {0, 0, 0}, 1},
-        {"0b1,2,3", {0, 0, 0}, 1},
-        {"1,,3", {1, 0, 0}, 1},
-        {"- 1,2,3", {0, 0, 0}, 0},
-        {"", {0, 0, 0}, 0},
-        {" ", {0, 0, 0}, 0},
-        // Saturated, not wrapped.
-        {"4294967296,2147483648,-2147483649", {INT32_MAX, INT32_MAX, INT32_MIN}, 3},
-        {"0xFFFFFFFF,-0x80000000,037777777777", {INT32_MAX, INT32_MIN, INT32_MAX}, 3},
-        // The smallest magnitude saturation does not reach.
-        {"-2147483647,-0x7FFFFFFF,-017777777777", {-INT32_MAX, -INT32_MAX, -INT32_MAX}, 3},
-        {"99999999999999999999999,1,1", {INT32_MAX, 1, 1}, 3},
-        {"1,2\0,3"s, {1, 2, 0}, 2},
-    };
-    for (const Case& c : cases) {
-        std::int32_t values[3] = {0, 0, 0};
-        EXPECT_EQ(ScanThreeIntegers(c.text, values), c.count) << Printable(c.text);
-        EXPECT_EQ(std::vector<std::int32_t>(values, values + 3), c.values) << Printable(c.text);
-    }
-}
-
-// Texts of number-like pieces, to hold the readers against the C library.
+// Texts of number-like pieces, to hold the reader against the C library.
 std::vector<std::string> GeneratedTexts() {
     const std::string pieces[] = {
         "0",
@@ -295,36 +220,6 @@ TEST_F(AgainstTheCLibrary, ReadRealIsStrtod) {
         double value = ReadReal(text, &used);
         ASSERT_TRUE(SameDouble(value, want)) << Printable(text) << ": " << value << " for " << want;
         ASSERT_EQ(used, static_cast<std::size_t>(end - text.c_str())) << Printable(text);
-    }
-}
-
-TEST_F(AgainstTheCLibrary, ReadDecimalInt32IsStrtolSaturated) {
-    for (const std::string& text : GeneratedTexts()) {
-        char* end = nullptr;
-        long want = std::clamp<long>(std::strtol(text.c_str(), &end, 10), INT32_MIN, INT32_MAX);
-        std::size_t used = 0;
-        ASSERT_EQ(ReadDecimalInt32(text, &used), want) << Printable(text);
-        ASSERT_EQ(used, static_cast<std::size_t>(end - text.c_str())) << Printable(text);
-    }
-}
-
-// "%i" of a value beyond int is undefined: glibc's "%li" reads the same
-// digits into a long, saturated at its own range.
-TEST_F(AgainstTheCLibrary, ScanThreeIntegersIsScanf) {
-    for (const std::string& text : GeneratedTexts()) {
-        long wide[3] = {0, 0, 0};
-        int wideCount = std::sscanf(text.c_str(), "%li,%li,%li", &wide[0], &wide[1], &wide[2]);
-        std::int32_t values[3] = {0, 0, 0};
-        ASSERT_EQ(ScanThreeIntegers(text, values), std::max(wideCount, 0)) << Printable(text);
-        bool fitsInt = true;
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_EQ(values[i], std::clamp<long>(wide[i], INT32_MIN, INT32_MAX)) << Printable(text);
-            fitsInt = fitsInt && wide[i] >= INT_MIN && wide[i] <= INT_MAX;
-        }
-        if (!fitsInt) continue;
-        int narrow[3] = {0, 0, 0};
-        std::sscanf(text.c_str(), "%i,%i,%i", &narrow[0], &narrow[1], &narrow[2]);
-        ASSERT_EQ(std::vector<int>(narrow, narrow + 3), std::vector<int>(values, values + 3)) << Printable(text);
     }
 }
 

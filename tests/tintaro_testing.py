@@ -224,7 +224,7 @@ def one_stop_file(gradient_id, colour=RED):
 GRADIENTS_RUN = listing((b"fade", 2), (b"band", 3)) + created(b"fade") + created(b"band")
 GRADIENTS_FILES = {"fade.ggr": FADE_GGR, "band.ggr": BAND_GGR}
 
-STOP_COUNTS_RUN = (listing((b"one", 1), (b"two", 2), (b"three", 3), (b"five", 5))
+STOP_COUNTS_RUN = (listing((b"one", 1), (b"two", 2), (b"three", 3), (b"five", 4))
                    + created(b"one") + created(b"two") + created(b"three") + created(b"five"))
 STOP_COUNTS_FILES = {
     # One stop at 0.5: one flat segment from 0 to 1.
@@ -243,17 +243,16 @@ STOP_COUNTS_FILES = {
                  b" 0.000000 1.000000 0.000000 1.000000 0 0 0 0\n"
                  b"0.500000 0.750000 1.000000 0.000000 1.000000 0.000000 1.000000"
                  b" 0.000000 0.000000 1.000000 1.000000 0 0 0 0\n",
-    # Positions 1, 0.75, 0.75 (a child that is no stop repeats the stop before it), 1e20
-    # and 0: clamped and raised, all at 1, so a flat segment first and four of zero
-    # width at 1. Colours as decoded: a channel of -16/255, opacity 50, red 510/255.
-    "five.ggr": b"GIMP Gradient\nName: five\n5\n"
-                b"0.000000 0.500000 1.000000 -0.062745 0.000000 0.000000 50.000000"
-                b" -0.062745 0.000000 0.000000 50.000000 0 0 0 0\n"
-                b"1.000000 1.000000 1.000000 -0.062745 0.000000 0.000000 50.000000"
-                b" 2.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
-                b"1.000000 1.000000 1.000000 2.000000 0.000000 0.000000 1.000000"
-                b" 2.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
-                b"1.000000 1.000000 1.000000 2.000000 0.000000 0.000000 1.000000"
+    # Positions 1, 0.75, 1e20 and 0 (the desc is no stop: neither counted nor
+    # written): clamped and raised, all at 1, so a flat segment first and three
+    # of zero width at 1. Colours by CSS's rules: #g00000 is no colour (black),
+    # an opacity of 50 is 1, rgb(510,0,0) is red.
+    "five.ggr": b"GIMP Gradient\nName: five\n4\n"
+                b"0.000000 0.500000 1.000000 0.000000 0.000000 0.000000 1.000000"
+                b" 0.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
+                b"1.000000 1.000000 1.000000 0.000000 0.000000 0.000000 1.000000"
+                b" 1.000000 0.000000 0.000000 1.000000 0 0 0 0\n"
+                b"1.000000 1.000000 1.000000 1.000000 0.000000 0.000000 1.000000"
                 b" 0.000000 0.000000 1.000000 1.000000 0 0 0 0\n"
                 b"1.000000 1.000000 1.000000 0.000000 0.000000 1.000000 1.000000"
                 b" 0.000000 1.000000 0.000000 0.000000 0 0 0 0\n",

@@ -62,11 +62,12 @@ TEST(XmlReading, Layouts) {
          "linearGradient[id=a]{stop[offset=0]}"},
         {"no namespace declared", "<svg><linearGradient id=\"a\"><stop/></linearGradient></svg>",
          "linearGradient[id=a]{stop[]}"},
-        {"other namespaces not gradients, but children",
+        {"other namespaces not gradients, nor stops, but children",
          "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:x=\"urn:x\"><x:linearGradient id=\"no\"><stop/>"
          "</x:linearGradient><g xmlns=\"urn:y\"><linearGradient id=\"no2\"><stop/></linearGradient></g>"
-         "<linearGradient id=\"a\"><x:stop x:k=\"v\"/><sodipodi:stop/></linearGradient></svg>",
-         "linearGradient[id=a]{x:stop[x:k=v] sodipodi:stop[]}"},
+         "<linearGradient id=\"a\"><x:stop x:k=\"v\"/><sodipodi:stop/><stop/></linearGradient>"
+         "<linearGradient id=\"no\"><x:stop/></linearGradient></svg>",
+         "linearGradient[id=a]{x:stop[x:k=v] sodipodi:stop[] stop[]}"},
         {"anywhere: nested in groups, outside defs, inside another gradient, in document order",
          kSvg + "<g><g><linearGradient id=\"outer\"><stop/><linearGradient id=\"inner\"><stop/>"
                 "</linearGradient></linearGradient></g></g><linearGradient id=\"none\"/>"
@@ -74,6 +75,10 @@ TEST(XmlReading, Layouts) {
                 "</linearGradient></defs></svg>",
          "linearGradient[id=outer]{stop[] linearGradient[id=inner]} linearGradient[id=inner]{stop[]} "
          "linearGradient[id=last]{stop[]}"},
+        {"a gradient without stops goes, the gradients inside it stay",
+         kSvg + "<linearGradient id=\"outer\"><title/><linearGradient id=\"inner\"><stop/></linearGradient>"
+                "</linearGradient></svg>",
+         "linearGradient[id=inner]{stop[]}"},
         {"Latin-1",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + kSvg +
              "<linearGradient id=\"caf\xe9\"><stop/></linearGradient></svg>",

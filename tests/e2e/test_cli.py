@@ -92,9 +92,9 @@ class ArgumentModeTest(SandboxCase):
         nested = b"<g\n>\n" * depth + b"</defs>\n"
         cases = [
             ("no gradient at all", b"<defs\n>\n" + nested, ERROR_3, {}),
-            # The gradient's one child holds the deep tree: no stop, so black;
-            # neither reading nor releasing it needs a deep stack.
-            ("inside a kept gradient", b"<defs\n>\n<linearGradient\nid=\"deep\">\n" + nested,
+            # After the gradient's stop, a child that holds the deep tree: no
+            # stop, passed over; neither reading nor releasing it needs a deep stack.
+            ("inside a kept gradient", b"<defs\n>\n<linearGradient\nid=\"deep\">\n<stop\n/>\n" + nested,
              listing((b"deep", 1)) + created(b"deep"), {"deep.ggr": one_stop_file(b"deep", BLACK)}),
         ]
         for name, svg, expected_out, expected_files in cases:

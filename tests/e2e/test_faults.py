@@ -303,15 +303,14 @@ class BinaryContentTest(SandboxCase):
             b"  </defs>\n"
             b"\x00\xff\x00 after the block\n"))
         self.assertEqual(self.run_args(svg), listing((gradient_id, 2)) + created(gradient_id, b"g____x.ggr"))
-        # Numbers end at a NUL byte as at any other non-digit; the id stays byte
-        # for byte in the file, and in the file name its NUL, its '/' and each
-        # byte of no UTF-8 character become '_'.
+        # A NUL byte, or a byte of no UTF-8 character, makes a value invalid as
+        # any stray byte does: the opacity 1, the offset 0 and the colour black
+        # stand. The id stays byte for byte in the file, and in the file name
+        # its NUL, its '/' and each byte of no UTF-8 character become '_'.
         self.assertFolder(self.program_dir, {
-            "g____x.ggr": b"GIMP Gradient\nName: " + gradient_id + b"\n2\n"
-            b"0.000000 0.125000 0.250000 1.000000 0.501961 0.000000 0.500000"
-            b" 1.000000 0.501961 0.000000 0.500000 0 0\n"
-            b"0.250000 0.625000 1.000000 1.000000 0.501961 0.000000 0.500000"
-            b" 0.003922 0.007843 0.000000 1.000000 0 0\n"})
+            "g____x.ggr": b"GIMP Gradient\nName: " + gradient_id + b"\n1\n"
+            b"0.000000 0.500000 1.000000 1.000000 0.501961 0.000000 1.000000"
+            b" 0.000000 0.000000 0.000000 1.000000 0 0\n"})
 
     def test_nul_bytes_are_part_of_the_line(self):
         gradient = (b"<linearGradient\nid=\"g\">\n<stop\nstyle=\"stop-color:#ff0000;stop-opacity:1;\"\n"

@@ -46,6 +46,51 @@ class FileContentTest(SandboxCase):
         self.assertEqual(self.run_args(fixture("stop_counts.svg")), STOP_COUNTS_RUN)
         self.assertFolder(self.program_dir, STOP_COUNTS_FILES)
 
+    def test_colour_forms(self):
+        # CSS Color 4's forms, converted to sRGB (the values worked out from its
+        # formulas), currentColor and inherit from the gradient, children that
+        # are no stops passed over, the editor's two notations read by the
+        # rules: the same files in both readings.
+        files = {
+            "modern.ggr": b"GIMP Gradient\nName: modern\n2\n"
+                          b"0.000000 0.250000 0.500000 1.000000 0.000000 0.000000 0.500000"
+                          b" 0.000000 1.000000 0.000000 0.500000 0 0 0 0\n"
+                          b"0.500000 0.750000 1.000000 0.000000 1.000000 0.000000 0.500000"
+                          b" 0.000000 0.000000 1.000000 1.000000 0 0 0 0\n",
+            "lab.ggr": b"GIMP Gradient\nName: lab\n3\n"
+                       b"0.000000 0.125000 0.250000 0.466327 0.466327 0.466327 1.000000"
+                       b" 0.796243 0.479815 0.396562 1.000000 0 0 0 0\n"
+                       b"0.250000 0.375000 0.500000 0.796243 0.479815 0.396562 1.000000"
+                       b" 0.388573 0.388573 0.388573 1.000000 0 0 0 0\n"
+                       b"0.500000 0.750000 1.000000 0.388573 0.388573 0.388573 1.000000"
+                       b" 0.821993 0.516237 0.610815 0.200000 0 0 0 0\n",
+            "spaces.ggr": b"GIMP Gradient\nName: spaces\n3\n"
+                          b"0.000000 0.150000 0.300000 1.000000 0.500000 0.000000 1.000000"
+                          b" 0.473738 0.603751 0.710276 1.000000 0 0 0 0\n"
+                          b"0.300000 0.450000 0.600000 0.473738 0.603751 0.710276 1.000000"
+                          b" 0.000000 0.659523 0.740505 1.000000 0 0 0 0\n"
+                          b"0.600000 0.800000 1.000000 0.000000 0.659523 0.740505 1.000000"
+                          b" 0.461746 0.648516 0.741567 1.000000 0 0 0 0\n",
+            "current.ggr": b"GIMP Gradient\nName: current\n2\n"
+                           b"0.000000 0.250000 0.500000 0.000000 1.000000 0.000000 1.000000"
+                           b" 0.000000 0.000000 1.000000 1.000000 0 0 0 0\n"
+                           b"0.500000 0.750000 1.000000 0.000000 0.000000 1.000000 1.000000"
+                           b" 1.000000 0.000000 0.000000 0.500000 0 0 0 0\n",
+            "legacy.ggr": b"GIMP Gradient\nName: legacy\n2\n"
+                          b"0.000000 0.125000 0.250000 1.000000 0.501961 0.000000 0.500000"
+                          b" 1.000000 0.501961 0.000000 0.500000 0 0\n"
+                          b"0.250000 0.625000 1.000000 1.000000 0.501961 0.000000 0.500000"
+                          b" 1.000000 0.000000 0.000000 0.500000 0 0\n",
+        }
+        ids = (b"modern", b"lab", b"spaces", b"current", b"legacy")
+        expected_out = listing((b"modern", 3), (b"lab", 4), (b"spaces", 4), (b"current", 3), (b"legacy", 2))
+        expected_out += b"".join(created(gradient_id) for gradient_id in ids)
+        for options in ([], ["--xml"]):
+            with self.subTest(options=options):
+                self.new_sandbox()
+                self.assertEqual(self.run_args(*options, fixture("colour_forms.svg")), expected_out)
+                self.assertFolder(self.program_dir, files)
+
     def test_existing_longer_file_is_fully_replaced(self):
         write_bytes(os.path.join(self.program_dir, "fade.ggr"), b"old content\n" * 100)
         self.assertEqual(self.run_args(fixture("gradients.svg")), GRADIENTS_RUN)

@@ -1,12 +1,15 @@
 """Generated drawings for the GIMP check: the gradients whose files once failed
 to load (swatches, stops short of 0 or 1, stops going backwards), the numbers
 and notations that reach the segment rules' edges (children that are no stop,
-NaN, infinite and huge offsets, out-of-range colours), the stops read by SVG's
-rules (every named colour, short and long hex, rgb() and rgba(), attributes
-instead of style, declarations with !important, icc-color and other
-properties), ids that repeat within a drawing, plus a fixed set of random
-gradients. Each drawing is in the line layout the program reads, with ids
-unique over all generated drawings but the ones that repeat.
+huge and invalid offsets, out-of-range colours), the stops read by SVG's and
+CSS Color 4's rules (every named colour, short and long hex, rgb() and rgba()
+in both forms, a table of every other colour form with the colours worked
+out by hand, currentColor and inherit from the stop, the gradient and the
+elements around them, attributes instead of style, declarations with
+!important, icc-color and other properties), ids that repeat within a
+drawing, plus a fixed set of random gradients. Each drawing is in the line
+layout the program reads, with ids unique over all generated drawings but
+the ones that repeat.
 
 xml_generated() gives drawings in layouts only --xml reads (on one line,
 minified, svg: prefixes and other namespaces, entities, gradients in groups
@@ -55,15 +58,17 @@ def rgb_stop(colour, opacity, offset):
     return stop(b"stop-color:rgb(" + colour + b");stop-opacity:" + opacity, offset)
 
 
-def drawing(gradients, tail=b""):
+def drawing(gradients, tail=b"", around=()):
     """The SVG text of a drawing whose definitions block holds these
     gradients, each (id, [child lines...]) or (id, [child lines...], element
     name, [(attribute, value), ...]); children are lists of lines, an id of
     None writes none, and a gradient without children is closed on its last
-    attribute. The tail goes after the block."""
-    lines = [b'<?xml version="1.0" encoding="UTF-8" standalone="no"?>', b"<svg", b'   version="1.1"',
-             b'   xmlns:xlink="http://www.w3.org/1999/xlink"',
-             b'   xmlns="http://www.w3.org/2000/svg">', b"  <defs", b'     id="defs1">']
+    attribute. The tail goes after the block; around holds attributes
+    (name, value) of both the svg element and the definitions block."""
+    extra = [b"   " + name + b'="' + value + b'"' for name, value in around]
+    lines = ([b'<?xml version="1.0" encoding="UTF-8" standalone="no"?>', b"<svg", b'   version="1.1"'] + extra +
+             [b'   xmlns:xlink="http://www.w3.org/1999/xlink"', b'   xmlns="http://www.w3.org/2000/svg">', b"  <defs"] +
+             [b"  " + line for line in extra] + [b'     id="defs1">'])
     for gradient in gradients:
         gradient_id, children = gradient[:2]
         name, records = gradient[2:] if len(gradient) > 2 else (b"linearGradient", [])
@@ -116,7 +121,7 @@ def _cases():
         (b"all-at-0", [hex_stop(red, b"1", b"0"), hex_stop(green, b"1", b"0"), hex_stop(blue, b"1", b"-1")]),
         (b"all-at-1", [hex_stop(red, b"1", b"1"), hex_stop(green, b"1", b"1"), hex_stop(blue, b"1", b"3")]),
     ]
-    yield "undecoded", True, "children that are no stop element (they repeat the stop before them)", [
+    yield "undecoded", True, "children that are no stop element: neither counted nor painted", [
         (b"first-not-a-stop", [[b"<desc", b'id="d" />'], hex_stop(blue, b"1", b"1")]),
         (b"after-svg-stop", [hex_stop(red, b"1", b"0"), svg_stop((b"stop-color", b"#00f"), (b"offset", b"60%")),
                              [b"<desc", b'id="d" />'], hex_stop(green, b"1", b"0.9")]),
@@ -138,8 +143,8 @@ def _cases():
                            rgb_stop(b"0x10,010,16", b"2", b"90%")]),
         (b"rgb-fractions", [rgb_stop(b"255,0,0", b"1", b"12.5%"), rgb_stop(b"0,0,255", b"1", b"0.99")]),
     ]
-    # Not finite colours have no colour to compare with; GIMP must still load the files.
-    yield "nonfinite", False, "opacities that are not finite: loaded, not sampled", [
+    # No CSS numbers: ignored, so the stops are opaque.
+    yield "nonfinite", True, "opacities and offsets that are no CSS numbers (nan, inf): ignored", [
         (b"nan-opacity", [hex_stop(red, b"nan", b"0"), hex_stop(blue, b"1", b"1")]),
         (b"inf-opacity", [hex_stop(red, b"inf", b"0.2"), hex_stop(blue, b"-inf", b"0.8")]),
     ]
@@ -175,7 +180,8 @@ def _cases():
 
 
 def _svg_cases():
-    """The stops that SVG's rules read: all but the two fixed notations."""
+    """Stops in the forms of SVG and CSS: names, hex, rgb(), attributes and
+    declarations, the colour table, currentColor and inherit."""
     names = sorted(reference.NAMED_COLOURS)
     bands = []
     # Every named colour as a flat band of its own, in four spellings.
@@ -194,15 +200,14 @@ def _svg_cases():
 
     def styled(style, offset):
         return svg_stop((b"style", style), (b"offset", offset), (b"id", b"s"))
-    yield "hex-colours", True, "#rgb, #rgba, #rrggbb and #rrggbbaa outside the fixed layout", [
-        # The fixed layout's reading gave a transparent white here.
+    yield "hex-colours", True, "#rgb, #rgba, #rrggbb and #rrggbbaa, with and without an opacity", [
         (b"short", [styled(b"stop-color:#fff;stop-opacity:0.5;", b"0"), styled(b"stop-color:#f80", b"0.5"),
                     styled(b"stop-color:#09C;stop-opacity:1", b"1")]),
         (b"with-alpha", [styled(b"stop-color:#f80c", b"0"), styled(b"stop-color:#FFFF", b"0.3"),
                          styled(b"stop-color:#ff800080;stop-opacity:0.5", b"0.6"),
                          styled(b"stop-color:#0000ff40;stop-opacity:1;", b"1")]),
         (b"six-no-opacity", [styled(b"stop-color:#ABCDEF", b"0.25"), styled(b"stop-color:#123456", b"75%")]),
-        # The fixed layout, but not three records with style and offset: "#g00000" is no colour here.
+        # "#g00000" is no colour, whatever the records around it.
         (b"layout-elsewhere", [svg_stop((b"style", b"stop-color:#ff0000;stop-opacity:0.5;"), (b"id", b"s")),
                                svg_stop((b"style", b"stop-color:#g00000;stop-opacity:0.5;"), (b"offset", b"0.5"),
                                         (b"id", b"s"), (b"class", b"c")),
@@ -211,8 +216,7 @@ def _svg_cases():
         (b"invalid", [styled(b"stop-color:#12345;stop-opacity:0.7", b"0"), styled(b"stop-color:#ff00ff", b"0.4"),
                       styled(b"stop-color:#ggg;stop-opacity:0.4", b"0.8"), styled(b"stop-color:ff0000", b"1")]),
     ]
-    yield "functions", True, "rgb() and rgba() with numbers, percentages and blanks, where SVG's rules read them", [
-        # "RGB(" and "rgba(" are not the rgb notation's "rgb(".
+    yield "functions", True, "rgb() and rgba() with numbers, percentages and blanks, in both forms", [
         (b"in-style", [styled(b"stop-color:RGB(255, 128, 0)", b"0"),
                        styled(b"stop-color:rgba(100%,50%,0%,0.5)", b"0.25"),
                        styled(b"stop-color:rgba( 10% ,\t20% , 30%,40% );stop-opacity:50%", b"0.5"),
@@ -223,9 +227,10 @@ def _svg_cases():
                                      (b"offset", b"0.3"), (b"id", b"s"), (b"class", b"c")),
                             svg_stop((b"stop-color", b"rgb(255,0,0,50%)"), (b"offset", b"0.6")),
                             svg_stop((b"stop-color", b"rgba(0, 0, 255)"), (b"offset", b"1"), (b"id", b"s"))]),
-        # Each invalid: the attribute, or black, stands.
-        (b"invalid", [svg_stop((b"style", b"stop-color:rgb(1 2 3)"), (b"stop-color", b"#f00"), (b"offset", b"0"),
-                               (b"id", b"s")),
+        # Each invalid (numbers and percentages mixed in the legacy form too):
+        # the attribute, or black, stands.
+        (b"invalid", [svg_stop((b"style", b"stop-color:rgba(0, 50%, 0, 0.5)"), (b"stop-color", b"#f00"),
+                               (b"offset", b"0"), (b"id", b"s")),
                       svg_stop((b"stop-color", b"rgb(255,255)"), (b"offset", b"0.2"), (b"stop-opacity", b"0.5")),
                       svg_stop((b"style", b"stop-color:rgba(255,,0,1)"), (b"stop-color", b"#0f0"),
                                (b"offset", b"0.4"), (b"id", b"s")),
@@ -280,15 +285,138 @@ def _svg_cases():
                     styled(b"stop-color:inherit;stop-opacity:unset", b"0.75"),
                     svg_stop((b"style", b"stop-color:#80ff8080"), (b"stop-opacity", b"150%"), (b"offset", b"1"))]),
     ]
+    yield "colour-table", True, "every other CSS Color 4 form, each a band, against colours worked out by hand", \
+        _colour_table_cases()
+    yield "current-colour", True, "currentColor and inherit from the stop, the gradient and around them", \
+        _current_colour_cases()
+
+
+# CSS Color 4's forms with their sRGB colours (r, g, b, alpha), worked out by
+# hand from its formulas and matrices (six decimals where not exact); None:
+# no colour, so the stop is black.
+COLOUR_TABLE = [
+    (b"rgb(255 0 0 / 50%)", (1, 0, 0, 0.5)),
+    (b"rgba(255 50% 0 / 0.25)", (1, 0.5, 0, 0.25)),
+    (b"rgb(none 255 none)", (0, 1, 0, 1)),
+    (b"rgb(10%20%30%)", (0.1, 0.2, 0.3, 1)),
+    (b"rgb(300 -5 1e3 / 150%)", (1, 0, 1, 1)),
+    (b"rgb(255 255 255 / none)", (1, 1, 1, 0)),
+    (b"hsl(120,100%,50%)", (0, 1, 0, 1)),
+    (b"hsla(120, 100%, 25%, 0.5)", (0, 0.5, 0, 0.5)),
+    (b"hsl(30 100% 50%)", (1, 0.5, 0, 1)),
+    (b"HSL(210 50% 40% / 75%)", (0.2, 0.4, 0.6, 0.75)),
+    (b"hsl(480 100% 50%)", (0, 1, 0, 1)),
+    (b"hsl(-240deg, 100%, 50%)", (0, 1, 0, 1)),
+    (b"hsl(0.5turn 100% 50%)", (0, 1, 1, 1)),
+    (b"hsl(200grad 100% 50%)", (0, 1, 1, 1)),
+    (b"hsl(3.14159265358979rad 100% 50%)", (0, 1, 1, 1)),
+    (b"hsl(120, 200%, 25%)", (0, 0.5, 0, 1)),
+    (b"hsl(none 0% 50%)", (0.5, 0.5, 0.5, 1)),
+    (b"hwb(0 20% 30%)", (0.7, 0.2, 0.2, 1)),
+    (b"hwb(90 10 10 / 0.5)", (0.5, 0.9, 0.1, 0.5)),
+    (b"hwb(0 60% 60%)", (0.5, 0.5, 0.5, 1)),
+    (b"hwb(none 150% 50%)", (2 / 3, 2 / 3, 2 / 3, 1)),
+    (b"lab(50 0 0)", (0.466327, 0.466327, 0.466327, 1)),
+    (b"lab(50% 50% -50%)", (0.690711, 0.263402, 0.893799, 1)),
+    (b"lab(5 10 -10)", (0.103321, 0.042550, 0.120991, 1)),
+    (b"lab(150 0 0 / 0.5)", (1, 1, 1, 0.5)),
+    (b"lch(60 40 400)", (0.796243, 0.479815, 0.396562, 1)),
+    (b"lch(60 50% 0.25turn)", (0.654716, 0.560226, 0, 1)),
+    (b"lch(60 -10 40)", (0.566866, 0.566866, 0.566866, 1)),
+    (b"oklab(50% 0 0)", (0.388573, 0.388573, 0.388573, 1)),
+    (b"oklab(0.7 100% -100%)", (1, 0, 1, 1)),
+    (b"oklab(0.627955 0.224863 0.125846)", (0.999999, 0, 0.000003, 1)),
+    (b"oklch(70% 0.1 none / 20%)", (0.821993, 0.516237, 0.610815, 0.2)),
+    (b"oklch(0.6 50% 3rad)", (0, 0.638962, 0.446516, 1)),
+    (b"oklch(0.7 -0.1 100)", (0.620499, 0.620499, 0.620499, 1)),
+    (b"color(srgb 120% -10% 50% / 0.5)", (1, 0, 0.5, 0.5)),
+    (b"color(srgb-linear 0.214041 0 1)", (0.5, 0, 1, 1)),
+    (b"color(display-p3 1 0 0)", (1, 0, 0, 1)),
+    (b"color(display-p3 0.5 0.6 0.7)", (0.473738, 0.603751, 0.710276, 1)),
+    (b"color(a98-rgb 0.5 0.6 0.7)", (0.455291, 0.605638, 0.709767, 1)),
+    (b"color(a98-rgb -0.5 0.6 0.7)", (0, 0.605638, 0.709767, 1)),
+    (b"color(prophoto-rgb 0.5 0.6 0.7)", (0.399728, 0.682795, 0.766016, 1)),
+    (b"color(prophoto-rgb 0.02 0.02 0.02)", (0.016150, 0.016150, 0.016150, 1)),
+    (b"color(rec2020 0.5 0.6 0.7)", (0.461746, 0.648516, 0.741567, 1)),
+    (b"color(rec2020 0.05 0.05 0.05)", (0.106802, 0.106802, 0.106802, 1)),
+    (b"color(xyz 0.2 0.3 0.4)", (0, 0.654239, 0.644299, 1)),
+    (b"color(xyz-d50 0.2 0.3 0.4)", (0, 0.659523, 0.740505, 1)),
+    (b"rgba(0, 50%, 0, 0.5)", None),
+    (b"hsl(120, 100, 50)", None),
+    (b"hwb(120, 0%, 0%)", None),
+    (b"color(srgb 1, 0, 0)", None),
+]
+
+
+def _colour_table_cases():
+    """The table as bands of flat colour, eight to a gradient, in style
+    declarations and attributes by turns."""
+    gradients = []
+    for first in range(0, len(COLOUR_TABLE), 8):
+        part = COLOUR_TABLE[first:first + 8]
+        children = []
+        for k, (text, _) in enumerate(part):
+            for end in (k, k + 1):
+                offset = b"%.6f" % (end / len(part))
+                if k % 2:
+                    children.append(svg_stop((b"stop-color", text), (b"offset", offset)))
+                else:
+                    children.append(svg_stop((b"style", b"stop-color:" + text), (b"offset", offset), (b"id", b"s")))
+        gradients.append((b"%d" % (first // 8), children))
+    return gradients
+
+
+def _current_colour_cases():
+    """currentColor and inherit: the stop's color, the gradient's, what is
+    around it (magenta on the svg element and the definitions block)."""
+    current = (b"stop-color", b"currentColor")
+    return [
+        # The gradient's color, the stop's own, a style's; inherit without a
+        # stop-color on the gradient: black.
+        (b"gradient", [svg_stop(current, (b"offset", b"0")),
+                       svg_stop((b"style", b"stop-color:currentColor;color:#00f"), (b"offset", b"0.3")),
+                       svg_stop(current, (b"color", b"inherit"), (b"offset", b"0.5")),
+                       svg_stop(current, (b"color", b"initial"), (b"offset", b"0.7")),
+                       svg_stop((b"stop-color", b"inherit"), (b"offset", b"1"))],
+         b"linearGradient", [(b"color", b"lime")]),
+        # inherit takes the gradient's stop-color and stop-opacity; its
+        # currentColor is the stop's color, else the gradient's.
+        (b"inherit", [svg_stop((b"stop-color", b"inherit"), (b"stop-opacity", b"inherit"), (b"color", b"teal"),
+                               (b"offset", b"0")),
+                      svg_stop((b"style", b"stop-color:inherit"), (b"offset", b"0.5")),
+                      svg_stop((b"style", b"stop-color:initial;stop-opacity:unset"), (b"offset", b"1"))],
+         b"linearGradient", [(b"stop-color", b"currentColor"), (b"stop-opacity", b"50%"), (b"color", b"#f80")]),
+        # Nothing on the stop or the gradient: what is around them, as far as
+        # the reading hands it on.
+        (b"around", [svg_stop(current, (b"offset", b"0")),
+                     svg_stop(current, (b"stop-opacity", b"0.5"), (b"offset", b"1"))]),
+        # A title and a desc among the stops: no stops.
+        (b"others", [[b"<title", b'id="t" />'], svg_stop(current, (b"offset", b"0.4")), [b"<desc", b'id="d" />'],
+                     svg_stop((b"stop-color", b"navy"), (b"offset", b"0.6"))],
+         b"linearGradient", [(b"style", b"color:gold")]),
+    ]
 
 
 def generated():
     """[(file name, svg bytes, compare samples, note)], ids prefixed "t10-"."""
     result = []
     for name, compare, note, gradients in _cases():
-        named = [(b"t10-" + name.encode() + b"-" + suffix, children) for suffix, children in gradients]
-        result.append((name + ".svg", drawing(named), compare, note))
+        named = [(b"t10-" + name.encode() + b"-" + gradient[0],) + tuple(gradient[1:]) for gradient in gradients]
+        around = [(b"color", b"#ff00ff")] if name == "current-colour" else []
+        result.append((name + ".svg", drawing(named, around=around), compare, note))
     return result
+
+
+def colour_table_mismatches():
+    """[(text, worked out by hand, the reference's)] of the table's colours
+    the reference reads otherwise (beyond 1e-5): the check of the check."""
+    found = []
+    for text, expected in COLOUR_TABLE:
+        computed = reference.css_colour(text)
+        if (computed is None) != (expected is None) or (
+                computed is not None and max(abs(a - b) for a, b in zip(computed, expected)) > 1e-5):
+            found.append((text, expected, computed))
+    return found
 
 
 RADIAL = b"radialGradient"
@@ -473,6 +601,16 @@ def _xml_cases():
         b'<linearGradient id="t10x-entities-blanks"><stop offset=" 0.2\n" style="stop-color:\n yellow;\t'
         b'stop-opacity:\r\n0.6"/><stop offset="80%" style="stop-color:&#10;rgb(10,&#9;20,30)"/></linearGradient>\n'
         b'</defs>\n</svg>\n')
+    yield "current-colour", ("currentColor from the groups and the svg element around a gradient, as far as "
+                             "the reading hands them on, and inherit"), (
+        b'<svg xmlns="http://www.w3.org/2000/svg" color="red"><g color="blue"><g style="color:lime">'
+        b'<linearGradient id="t10x-current-colour-groups"><stop offset="0" stop-color="currentColor"/>'
+        b'<stop offset="1" style="stop-color:currentColor;color:#808"/></linearGradient></g>'
+        b'<g color="inherit"><defs color="initial"><linearGradient id="t10x-current-colour-initial">'
+        b'<stop offset="0.5" stop-color="currentColor" stop-opacity="0.5"/></linearGradient></defs></g>'
+        b'<linearGradient id="t10x-current-colour-own" color="teal" stop-color="currentColor" stop-opacity="0.5">'
+        b'<stop offset="0" stop-color="inherit" stop-opacity="inherit"/><title>t</title>'
+        b'<stop offset="1" stop-color="inherit" color="gold"/></linearGradient></g></svg>')
     yield "defaults", "attributes that the internal DTD gives a default value: an id and a stop-color", (
         b'<?xml version="1.0"?>\n<!DOCTYPE svg [\n<!ATTLIST stop stop-color CDATA "#ff8000">\n'
         b'<!ATTLIST linearGradient id CDATA "t10x-defaults-from-dtd">\n]>\n' + SVG_ROOT +

@@ -1160,6 +1160,8 @@ def main():
     work = tempfile.mkdtemp(prefix="tintaro-gimp-", dir=os.path.abspath(args.work) if args.work else None)
     WORK[0] = work
     check = Check()
+    for text, by_hand, read in drawings.colour_table_mismatches():
+        check.fail("the reference reads %r as %s, worked out by hand as %s" % (text, read, by_hand))
     started = time.monotonic()
     try:
         items, real_counts = collect(work, args.real)

@@ -9,39 +9,37 @@ element or attribute per line inside the definitions block. The XML reading
 of --xml, xml_gradients(): the file parsed by expat (without its namespace
 mode: namespaces are followed from the xmlns attributes here, and an
 undeclared prefix is no error), every linearGradient of the SVG namespace
-anywhere in the document with a child element, in the order of the start
-tags; its child elements, whatever their name or namespace, are its children,
+anywhere in the document with a stop child, in the order of the start tags;
+its child elements, whatever their name or namespace, are its children,
 their attributes the records (as written, in order, then any the internal DTD
 gives a default); a file that is not well-formed, or in an encoding expat
-itself does not know, gives nothing. Both give the children to the same stop
-rules. With radial (--radial), radialGradient elements count exactly as
+itself does not know, gives nothing. Both give the children named stop to the
+same stop rules; other children are no stops, neither listed nor painted.
+With radial (--radial), radialGradient elements count exactly as
 linearGradient ones do, in the same order among them. Neither reading follows
-xlink:href: a gradient without children of its own is not listed, whatever
-it refers to.
+xlink:href: a gradient without stops of its own is not listed, whatever it
+refers to.
 
-A stop element with exactly three attributes, style and offset among them,
-keeps one of the two old notations when its style holds "rgb(" or has the
-fixed layout of "stop-color:#RRGGBB;stop-opacity:N" (bytes 0-11 and 18-31,
-whatever the six digits between hold); there numbers are read as C's strtod,
-strtol and sscanf read them, each text ending at its first NUL byte, and an
-rgb stop without stop-opacity is opaque. Every other stop element is read by
-SVG's rules: stop-color and stop-opacity from the style's declarations (the
-last valid one of each wins, case and "!important" aside), else from the
-attributes of those names, else black and 1; CSS colours (#rgb, #rgba,
-#rrggbb, #rrggbbaa, rgb() and rgba() with numbers or percentages, the named
-colours, transparent and the keywords, an icc-color() part ignored), clamped;
-the opacity clamped and multiplied by the colour's alpha; the offset a number
-or percentage, 0 when missing or invalid; numbers in CSS's grammar only. A
-child that is no stop element repeats the stop before it (black and opaque at
-0 when it is the first). It then applies the SVG 1.1 gradient rules: each
+Every stop is read by SVG's and CSS Color 4's rules, here on their own:
+stop-color and stop-opacity from the style's declarations (the last valid one
+of each wins, case and "!important" aside), else from the attributes of those
+names, else black and 1; inherit takes the gradient's value (else black and
+1), currentColor the stop's color property, inherited from the gradient
+(ANCESTORS_HAND_ON_COLOUR tells whether from further out); initial and unset
+give black and 1. Colours in every CSS Color 4 form (the named ones,
+transparent, #rgb to #rrggbbaa, rgb(), rgba(), hsl(), hsla() with commas or
+blanks, hwb(), lab(), lch(), oklab(), oklch(), color() in the predefined
+spaces; an icc-color() part ignored), by CSS's tokens, converted to sRGB by
+CSS Color 4's formulas and matrices and clipped to [0, 1]; the opacity, a
+number or a percentage, clamped and multiplied by the colour's alpha; the
+offset a number or percentage, 0 when missing or invalid, clamped to [0, 1];
+numbers in CSS's grammar only. It then applies the SVG 1.1 gradient rules: each
 offset clamped to [0, 1] (NaN, which SVG does not know, as 0) and raised to
 the largest offset before it; before the first stop its colour, after the last
 stop its colour; where stops share a position the later one holds from there
 on; in between, red, green, blue and alpha each interpolated linearly (not
 premultiplied, as GIMP samples them). At a position that several stops share,
-a sample may also lie between two of them (see Painted.span). Colours and
-opacities are used as decoded (the old notations' are not clamped), as the
-program writes them.
+a sample may also lie between two of them (see Painted.span).
 
 It knows nothing of segments or of the GGR format.
 """
@@ -50,11 +48,9 @@ import bisect
 import gzip
 import math
 import re
+import sys
 import xml.parsers.expat
 import zlib
-
-INT32_MIN, INT32_MAX = -(1 << 31), (1 << 31) - 1
-_BLANKS = b" \t\n\v\f\r"
 
 
 class Element:
@@ -206,26 +202,29 @@ def element_tree(lines):
 def gradients(data, radial=False):
     """The gradients the program lists, as [(id or None, [Stop, ...]), ...] in
     document order (each a Listed): the linear gradients (and with radial the
-    radial ones) with children directly in the definitions block. It writes a
+    radial ones) with stops directly in the definitions block. It writes a
     file for each that has an id, whether or not an earlier one has the same
     id."""
     lines = defs_lines(data)
     if not lines:
         return []
     names = gradient_names(radial)
-    return _listed([g for g in element_tree(lines).childs if g.name in names])
+    root = element_tree(lines)
+    return _listed([(g, [root]) for g in root.childs if g.name in names])
 
 
 def _listed(gradients):
-    """[Listed, ...] of the gradients, in document order, that have children."""
+    """[Listed, ...] of the gradients, each (element, its ancestors outermost
+    first), in document order, that have stop children; the other children
+    are no stops."""
     result = []
-    for gradient in gradients:
-        if not gradient.childs:
+    for gradient, ancestors in gradients:
+        stops = [child for child in gradient.childs if child.name == b"stop"]
+        if not stops:
             continue
-        stops = []
-        for child in gradient.childs:
-            stops.append(decode_stop(child, stops[-1] if stops else Stop()))
-        result.append(Listed(gradient.first(b"id"), stops, gradient.name))
+        inherited = inherited_colour(ancestors) if ANCESTORS_HAND_ON_COLOUR else BLACK
+        result.append(Listed(gradient.first(b"id"), [svg_stop(stop, gradient, inherited) for stop in stops],
+                             gradient.name))
     return result
 
 
@@ -278,7 +277,7 @@ def xml_gradients(data, radial=False):
             parents[-1][0].childs.append(element)
         svg = in_svg and local in names
         if svg:
-            gradients.append(element)
+            gradients.append((element, [open_element for open_element, _ in parents]))
         parents.append((element, svg))
 
     def end(name):
@@ -297,145 +296,21 @@ def xml_gradients(data, radial=False):
     return _listed(gradients)
 
 
-# --- Numbers as the C library reads them ---
-
-def _cut(text):
-    nul = text.find(b"\0")
-    return text if nul < 0 else text[:nul]
-
-
-def strtod(text):
-    """The number a C99 strtod reads from the start of the text (0 if none)."""
-    text = _cut(text).lstrip(_BLANKS).decode("latin-1")
-    sign = 1.0
-    if text[:1] in ("+", "-"):
-        sign = -1.0 if text[0] == "-" else 1.0
-        text = text[1:]
-    lower = text.lower()
-    if lower.startswith("inf"):
-        return sign * math.inf
-    if lower.startswith("nan"):
-        return math.copysign(math.nan, sign)
-    hexadecimal = re.match(r"0[xX]((?:[0-9a-fA-F]+\.?[0-9a-fA-F]*|\.[0-9a-fA-F]+)(?:[pP][+-]?[0-9]+)?)", text)
-    if hexadecimal:
-        number = hexadecimal.group(1)
-        if "p" not in number.lower():
-            number += "p0"
-        try:
-            return sign * float.fromhex("0x" + number)
-        except OverflowError:
-            return sign * math.inf
-    decimal = re.match(r"(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?", text)
-    if not decimal:
-        return sign * 0.0
-    return sign * float(decimal.group(0))
-
-
-def strtol_int32(text):
-    """strtol base 10 from the start of the text, saturated to the int32 range."""
-    match = re.match(rb"[+-]?[0-9]+", _cut(text).lstrip(_BLANKS))
-    value = int(match.group(0)) if match else 0
-    return max(INT32_MIN, min(INT32_MAX, value))
-
-
-def scan_three_ints(text):
-    """sscanf(text, "%i,%i,%i"): the values read; a value not reached stays 0.
-    Each %i skips blanks, takes a sign, then 0x and hex digits, 0 and octal
-    digits, or decimal digits; each comma must follow its number directly."""
-    text = _cut(text)
-    values = [0, 0, 0]
-    at = 0
-    for k in range(3):
-        while at < len(text) and text[at:at + 1] in (b" ", b"\t", b"\n", b"\v", b"\f", b"\r"):
-            at += 1
-        match = re.compile(rb"[+-]?(0[xX][0-9a-fA-F]+|0[0-7]*|[1-9][0-9]*)").match(text, at)
-        if not match:
-            break
-        number = match.group(1)
-        sign = -1 if text[at:at + 1] == b"-" else 1
-        end = match.end()
-        if number == b"0" and text[end:end + 1] in (b"x", b"X"):
-            end += 1  # "0x" without a hexadecimal digit: 0, and the scan goes on after the x
-        if number[:2].lower() == b"0x":
-            value = int(number[2:], 16)
-        elif number.startswith(b"0"):
-            value = int(number, 8)
-        else:
-            value = int(number)
-        values[k] = max(INT32_MIN, min(INT32_MAX, sign * value))
-        at = end
-        if k < 2:
-            if text[at:at + 1] != b",":
-                break
-            at += 1
-    return values
-
-
-def hex_pair(text):
-    """CharHexToInt of two characters: each non-hexadecimal one counts as -1."""
-    def digit(c):
-        c = chr(c)
-        return int(c, 16) if c in "0123456789abcdefABCDEF" else -1
-    total = 0
-    for i, c in enumerate(text):
-        total += digit(c) * 16 ** (len(text) - 1 - i)
-    return total
-
-
-# --- Decoding one stop ---
-
-def decode_stop(element, previous):
-    """The stop a child of a gradient gives. Stops the two fixed notations
-    read as the drawing means keep those readings; every other stop is read
-    by SVG's rules, which never look at the stop before."""
-    if element.name != b"stop":
-        return previous.copy()
-    style = element.first(b"style")
-    offset = element.first(b"offset")
-    if len(element.values) == 3 and style is not None and offset is not None:
-        if b"rgb(" in style:
-            return _rgb_notation(style, offset)
-        if len(style) >= 32 and style[:12] == b"stop-color:#" and style[18:32] == b";stop-opacity:":
-            return _hex_notation(style, offset)
-    return svg_stop(element)
-
-
-def _rgb_notation(style, offset):
-    stop = Stop()
-    start = style.find(b"rgb(") + 4
-    closing = style.find(b")")
-    colour = style[start:closing] if closing >= start else style[start:]
-    red, green, blue = scan_three_ints(colour)
-    stop.r, stop.g, stop.b = red / 255.0, green / 255.0, blue / 255.0
-    marker = style.find(b"stop-opacity:")
-    if marker >= 0:
-        text = style[marker + len(b"stop-opacity:"):]
-        stop.opacity = strtod(text[:-1] if text.endswith(b"%") else text)
-    text = offset[:-1] if offset.endswith(b"%") else offset
-    stop.offset = strtol_int32(text) / 100.0
-    return stop
-
-
-def _hex_notation(style, offset):
-    # Bytes 12-17 are read as digits whatever they hold ("g0" gives -16).
-    stop = Stop()
-    stop.r = hex_pair(style[12:14]) / 255.0
-    stop.g = hex_pair(style[14:16]) / 255.0
-    stop.b = hex_pair(style[16:18]) / 255.0
-    text = style[32:]
-    stop.opacity = strtod(text[:-1] if text.endswith(b";") else text)
-    stop.offset = strtod(offset)
-    return stop
-
-
-# --- SVG's rules ---
+# --- The stop reading: SVG's and CSS Color 4's rules ---
 
 _CSS_BLANKS = b" \t\n\r\f"
 _CSS_NUMBER = re.compile(rb"[+-]?(?:[0-9]+(?:\.[0-9]+)?|\.[0-9]+)(?:[eE][+-]?[0-9]+)?")
 _HEX_DIGITS = re.compile(rb"[0-9a-fA-F]+")
-_RGB = re.compile(rb"rgba?\((.*)\)", re.S | re.I)
 _IMPORTANT = re.compile(rb"![ \t\n\r\f]*important\Z", re.I)
 BLACK = (0.0, 0.0, 0.0, 1.0)
+LARGEST = sys.float_info.max
+
+# The colour a gradient inherits from the elements around it (the definitions
+# block in the line reading, every ancestor in the XML reading). The readings
+# hand the stop reading none yet: until they do, a color above the gradient
+# reaches no stop, and currentColor without one on the stop or the gradient is
+# black.
+ANCESTORS_HAND_ON_COLOUR = False
 
 # CSS Color 4's named colours: name and hexadecimal value, in pairs.
 _NAMES = """
@@ -491,31 +366,293 @@ def _clamp(value, low, high):
     return min(max(value, low), high)
 
 
-def _channel(text):
-    number = css_number(text)
-    if number is not None:
-        return _clamp(number, 0.0, 255.0) / 255.0
-    percentage = css_percentage(text)
-    return None if percentage is None else _clamp(percentage, 0.0, 100.0) / 100.0
+def _finite(value):
+    """What no double holds counts as the largest one, as CSS clamps."""
+    return _clamp(value, -LARGEST, LARGEST)
 
 
-def _alpha(text):
-    number = css_number(text)
-    if number is not None:
-        return _clamp(number, 0.0, 1.0)
-    percentage = css_percentage(text)
-    return None if percentage is None else _clamp(percentage / 100.0, 0.0, 1.0)
+def _painted(value):
+    """A channel as browsers paint it: clipped to [0, 1]; no number at all as 0."""
+    return min(value, 1.0) if value > 0 else 0.0
 
 
-def css_colour(text):
-    """(r, g, b, alpha) of a trimmed colour value, each 0..1; None if invalid."""
-    lower = text.lower()
-    icc = lower.find(b"icc-color(")
-    if icc >= 0:
-        if not lower.endswith(b")") or icc == 0 or text[icc - 1:icc] not in _CSS_BLANKS:
+# The tokens between a colour function's parentheses, as CSS cuts them: a
+# number with a '%' or a unit, a word, a comma, a slash; blanks between.
+_NAME = rb"(?:[A-Za-z_\x80-\xff]|-[A-Za-z_\x80-\xff-])[A-Za-z0-9_\x80-\xff-]*"
+_TOKEN = re.compile(rb"[ \t\n\r\f]*(?:(?P<number>" + _CSS_NUMBER.pattern + rb")(?:(?P<percent>%)|(?P<unit>" + _NAME +
+                    rb"))?|(?P<word>" + _NAME + rb")(?P<call>\()?|(?P<comma>,)|(?P<slash>/)|(?P<other>.))", re.S)
+
+
+def _tokens(text):
+    """[(kind, value)] of the text, kind number, percent, unit (value: (number,
+    unit)), word, comma or slash; None when anything else stands there."""
+    found = []
+    at = 0
+    text = text.rstrip(_CSS_BLANKS)
+    while at < len(text):
+        match = _TOKEN.match(text, at)
+        at = match.end()
+        if match.group("number") is not None:
+            number = _finite(float(match.group("number")))
+            if match.group("percent"):
+                found.append(("percent", number))
+            elif match.group("unit") is not None:
+                found.append(("unit", (number, match.group("unit").lower())))
+            else:
+                found.append(("number", number))
+        elif match.group("word") is not None and match.group("call") is None:
+            found.append(("word", match.group("word").lower()))
+        elif match.group("comma") is not None:
+            found.append(("comma", None))
+        elif match.group("slash") is not None:
+            found.append(("slash", None))
+        else:
             return None
-        text = text[:icc].strip(_CSS_BLANKS)
-        lower = text.lower()
+    return found
+
+
+def _arguments(text):
+    """(three components, the alpha or None, legacy) of a function's
+    arguments: "a, b, c[, alpha]" (legacy) or "a b c[ / alpha]"; None for
+    any other shape."""
+    tokens = _tokens(text)
+    if tokens is None:
+        return None
+    components = [t for t in tokens if t[0] not in ("comma", "slash")]
+    separators = [t[0] for t in tokens if t[0] in ("comma", "slash")]
+    if "comma" in separators:
+        shape = ["comma"] * (len(components) - 1)
+        if tokens[1::2] != [("comma", None)] * len(shape) or separators != shape or len(components) not in (3, 4):
+            return None
+        return components[:3], (components[3] if len(components) == 4 else None), True
+    if separators == ["slash"] and len(tokens) == 5 and tokens[3][0] == "slash":
+        return components[:3], components[3], False
+    if not separators and len(components) == 3:
+        return components, None, False
+    return None
+
+
+def _amount(token, full, modern):
+    """A number as it is, a percentage of full; none (modern only) 0."""
+    kind, value = token
+    if kind == "number":
+        return value
+    if kind == "percent":
+        return _finite(value / 100 * full)
+    if modern and token == ("word", b"none"):
+        return 0.0
+    return None
+
+
+_ANGLES = {b"deg": 1.0, b"grad": 0.9, b"rad": 180 / math.pi, b"turn": 360.0}
+
+
+def _hue(token, modern):
+    """Degrees from 0 to 360, or None."""
+    kind, value = token
+    if kind == "number":
+        degrees = value
+    elif kind == "unit" and value[1] in _ANGLES:
+        degrees = _finite(value[0] * _ANGLES[value[1]])
+    elif modern and token == ("word", b"none"):
+        degrees = 0.0
+    else:
+        return None
+    degrees = math.fmod(degrees, 360.0)
+    return degrees + 360 if degrees < 0 else degrees
+
+
+def _alpha_of(alpha, modern):
+    if alpha is None:
+        return 1.0
+    value = _amount(alpha, 1.0, modern)
+    return None if value is None else _clamp(value, 0.0, 1.0)
+
+
+def _mul(matrix, vector):
+    return [sum(m * v for m, v in zip(row, vector)) for row in matrix]
+
+
+_XYZ_TO_LINEAR_SRGB = [[3.2409699419045226, -1.537383177570094, -0.4986107602930034],
+                       [-0.9692436362808796, 1.8759675015077202, 0.04155505740717559],
+                       [0.05563007969699366, -0.20397695888897652, 1.0569715142428786]]
+_BRADFORD_D50_TO_D65 = [[0.955473421488075, -0.02309845494876471, 0.06325924320057072],
+                        [-0.0283697093338637, 1.0099953980813041, 0.021041441191917323],
+                        [0.012314014864481998, -0.020507649298898964, 1.330365926242124]]
+_TO_XYZ = {
+    b"display-p3": [[0.4865709486482162, 0.26566769316909306, 0.1982172852343625],
+                    [0.2289745640697488, 0.6917385218365064, 0.079286914093745],
+                    [0, 0.04511338185890264, 1.043944368900976]],
+    b"a98-rgb": [[0.5766690429101305, 0.1855582379065463, 0.1882286462349947],
+                 [0.29734497525053605, 0.6273635662554661, 0.07529145849399788],
+                 [0.02703136138641234, 0.07068885253582723, 0.9913375368376388]],
+    b"prophoto-rgb": [[0.79776664490064230, 0.13518129740053308, 0.03134773412839220],
+                      [0.28807482881940130, 0.71183523424187300, 0.00008993693872564],
+                      [0, 0, 0.82510460251046020]],
+    b"rec2020": [[0.6369580483012914, 0.14461690358620832, 0.1688809751641721],
+                 [0.2627002120112671, 0.6779980715188708, 0.05930171646986196],
+                 [0, 0.028072693049087428, 1.060985057710791]],
+}
+_OKLAB_TO_LMS = [[1, 0.3963377773761749, 0.2158037573099136], [1, -0.1055613458156586, -0.0638541728258133],
+                 [1, -0.0894841775298119, -1.2914855480194092]]
+_LMS_TO_XYZ = [[1.2268798758459243, -0.5578149944602171, 0.2813910456659647],
+               [-0.0405757452148008, 1.1122868032803170, -0.0717110580655164],
+               [-0.0763729366746601, -0.4214933324022432, 1.5869240198367816]]
+_D50 = (0.3457 / 0.3585, 1.0, (1 - 0.3457 - 0.3585) / 0.3585)
+
+
+def _odd(f):
+    """The transfer function f on |c|, the sign kept."""
+    return lambda c: math.copysign(f(abs(c)), c)
+
+
+def _pow(base, exponent):
+    """base ** exponent, inf where a double cannot hold it."""
+    try:
+        return base ** exponent
+    except OverflowError:
+        return math.inf
+
+
+_DECODE = {
+    b"srgb": _odd(lambda c: c / 12.92 if c <= 0.04045 else _pow((c + 0.055) / 1.055, 2.4)),
+    b"a98-rgb": _odd(lambda c: _pow(c, 563 / 256)),
+    b"prophoto-rgb": _odd(lambda c: c / 16 if c <= 16 / 512 else _pow(c, 1.8)),
+    b"rec2020": _odd(lambda c: c / 4.5 if c < 4.5 * 0.018053968510807 else
+                     _pow((c + 1.09929682680944 - 1) / 1.09929682680944, 1 / 0.45)),
+}
+_DECODE[b"display-p3"] = _DECODE[b"srgb"]
+_ENCODE_SRGB = _odd(lambda c: 12.92 * c if c <= 0.0031308 else 1.055 * _pow(c, 1 / 2.4) - 0.055)
+
+
+def _from_xyz_d65(xyz, alpha):
+    linear = _mul(_XYZ_TO_LINEAR_SRGB, xyz)
+    return tuple(_painted(_ENCODE_SRGB(c)) for c in linear) + (alpha,)
+
+
+def _from_xyz_d50(xyz, alpha):
+    return _from_xyz_d65(_mul(_BRADFORD_D50_TO_D65, xyz), alpha)
+
+
+def _from_lab(lightness, a, b, alpha):
+    kappa, epsilon = 24389 / 27, 216 / 24389
+    f1 = (lightness + 16) / 116
+    f0, f2 = a / 500 + f1, f1 - b / 200
+
+    def component(f):
+        cube = _pow(f, 3) if f >= 0 else -_pow(-f, 3)
+        return cube if cube > epsilon else (116 * f - 16) / kappa
+    y = _pow(f1, 3) if lightness > kappa * epsilon else lightness / kappa
+    return _from_xyz_d50([component(f0) * _D50[0], y * _D50[1], component(f2) * _D50[2]], alpha)
+
+
+def _from_oklab(lightness, a, b, alpha):
+    lms = [_pow(c, 3) if c >= 0 else -_pow(-c, 3) for c in _mul(_OKLAB_TO_LMS, [lightness, a, b])]
+    return _from_xyz_d65(_mul(_LMS_TO_XYZ, lms), alpha)
+
+
+def _hsl_rgb(hue, saturation, lightness):
+    def f(n):
+        k = math.fmod(n + hue / 30, 12)
+        return lightness - saturation * min(lightness, 1 - lightness) * max(-1, min(k - 3, 9 - k, 1))
+    return [f(0), f(8), f(4)]
+
+
+def _rgb(components, alpha, legacy):
+    kinds = {kind for kind, _ in components}
+    if legacy and (len(kinds) != 1 or kinds - {"number", "percent"}):
+        return None
+    channels = [_amount(c, 255, not legacy) for c in components]
+    alpha = _alpha_of(alpha, not legacy)
+    if None in channels or alpha is None:
+        return None
+    return tuple(_clamp(c, 0.0, 255.0) / 255 for c in channels) + (alpha,)
+
+
+def _share(token, modern):
+    """A percentage (modern: or a number of percent, or none) as 0-1, clamped."""
+    if not modern and token[0] != "percent":
+        return None
+    value = _amount(token, 100, modern)
+    return None if value is None else _clamp(value / 100, 0.0, 1.0)
+
+
+def _hsl(components, alpha, legacy, hwb=False):
+    if hwb and legacy:
+        return None
+    hue, second, third = _hue(components[0], not legacy), _share(components[1], not legacy), \
+        _share(components[2], not legacy)
+    alpha = _alpha_of(alpha, not legacy)
+    if None in (hue, second, third, alpha):
+        return None
+    if not hwb:
+        return tuple(_painted(c) for c in _hsl_rgb(hue, second, third)) + (alpha,)
+    if second + third >= 1:
+        grey = second / (second + third)
+        return (grey, grey, grey, alpha)
+    return tuple(_painted(c * (1 - second - third) + second) for c in _hsl_rgb(hue, 1, 0.5)) + (alpha,)
+
+
+def _lab(components, alpha, legacy, ok, polar):
+    if legacy:
+        return None
+    full_l, full_ab, full_c = (1.0, 0.4, 0.4) if ok else (100.0, 125.0, 150.0)
+    lightness = _amount(components[0], full_l, True)
+    second = _amount(components[1], full_c if polar else full_ab, True)
+    third = _hue(components[2], True) if polar else _amount(components[2], full_ab, True)
+    alpha = _alpha_of(alpha, True)
+    if None in (lightness, second, third, alpha):
+        return None
+    lightness = _clamp(lightness, 0.0, full_l)
+    a, b = second, third
+    if polar:
+        chroma = max(second, 0.0)
+        a, b = chroma * math.cos(math.radians(third)), chroma * math.sin(math.radians(third))
+    return (_from_oklab if ok else _from_lab)(lightness, a, b, alpha)
+
+
+def _color(text):
+    """color(SPACE c1 c2 c3 [/ alpha]) from its arguments."""
+    tokens = _tokens(text)
+    if not tokens or tokens[0][0] != "word":
+        return None
+    space = tokens[0][1]
+    word = re.match(rb"[ \t\n\r\f]*" + _NAME, text)
+    arguments = _arguments(text[word.end():])
+    if arguments is None or arguments[2]:
+        return None
+    components, alpha, _ = arguments
+    values = [_amount(c, 1.0, True) for c in components]
+    alpha = _alpha_of(alpha, True)
+    if None in values or alpha is None:
+        return None
+    if space == b"srgb":
+        return tuple(_painted(v) for v in values) + (alpha,)
+    if space == b"srgb-linear":
+        return tuple(_painted(_ENCODE_SRGB(v)) for v in values) + (alpha,)
+    if space in (b"xyz", b"xyz-d65"):
+        return _from_xyz_d65(values, alpha)
+    if space == b"xyz-d50":
+        return _from_xyz_d50(values, alpha)
+    if space in _TO_XYZ:
+        xyz = _mul(_TO_XYZ[space], [_DECODE[space](v) for v in values])
+        return _from_xyz_d50(xyz, alpha) if space == b"prophoto-rgb" else _from_xyz_d65(xyz, alpha)
+    return None
+
+
+_FUNCTIONS = {
+    b"rgb": _rgb, b"rgba": _rgb, b"hsl": _hsl, b"hsla": _hsl,
+    b"hwb": lambda c, a, legacy: _hsl(c, a, legacy, hwb=True),
+    b"lab": lambda c, a, legacy: _lab(c, a, legacy, False, False),
+    b"lch": lambda c, a, legacy: _lab(c, a, legacy, False, True),
+    b"oklab": lambda c, a, legacy: _lab(c, a, legacy, True, False),
+    b"oklch": lambda c, a, legacy: _lab(c, a, legacy, True, True),
+}
+
+
+def _plain_colour(text):
+    """(r, g, b, alpha) of a colour with nothing after it, or None."""
+    lower = text.lower()
     if text.startswith(b"#"):
         digits = text[1:]
         if len(digits) not in (3, 4, 6, 8) or not _HEX_DIGITS.fullmatch(digits):
@@ -526,30 +663,58 @@ def css_colour(text):
             values = [int(digits[k:k + 2], 16) for k in range(0, len(digits), 2)]
         alpha = values[3] / 255.0 if len(values) == 4 else 1.0
         return (values[0] / 255.0, values[1] / 255.0, values[2] / 255.0, alpha)
-    function = _RGB.fullmatch(text)
-    if function:
-        arguments = [a.strip(_CSS_BLANKS) for a in function.group(1).split(b",")]
-        if len(arguments) not in (3, 4):
+    open_at = text.find(b"(")
+    if open_at >= 0:
+        if not text.endswith(b")"):
             return None
-        channels = [_channel(a) for a in arguments[:3]]
-        alpha = _alpha(arguments[3]) if len(arguments) == 4 else 1.0
-        if None in channels or alpha is None:
+        name, inner = lower[:open_at], text[open_at + 1:-1]
+        if name == b"color":
+            return _color(inner)
+        if name not in _FUNCTIONS:
             return None
-        return (channels[0], channels[1], channels[2], alpha)
+        arguments = _arguments(inner)
+        return None if arguments is None else _FUNCTIONS[name](*arguments)
     if lower in NAMED_COLOURS:
         return tuple(v / 255.0 for v in NAMED_COLOURS[lower]) + (1.0,)
     if lower == b"transparent":
         return (0.0, 0.0, 0.0, 0.0)
-    if lower in (b"currentcolor", b"inherit", b"initial", b"unset"):
-        return BLACK
     return None
 
 
-def css_opacity(text):
-    """An opacity value clamped to 0..1; None if invalid."""
-    if text.lower() in (b"inherit", b"initial", b"unset"):
-        return 1.0
-    return _alpha(text)
+def css_colour(text):
+    """(r, g, b, alpha) of a trimmed colour value, each 0..1, in sRGB; None if
+    invalid (the keywords are no colours). An icc-color() after blanks is
+    ignored."""
+    colour = _plain_colour(text)
+    if colour is not None:
+        return colour
+    for at in range(1, len(text)):
+        if text[at - 1:at] in _CSS_BLANKS and text[at:at + 1] not in _CSS_BLANKS and \
+                text[at:].lower().startswith(b"icc-color(") and text.endswith(b")"):
+            return _plain_colour(text[:at].strip(_CSS_BLANKS))
+    return None
+
+
+_KEYWORDS = (b"currentcolor", b"inherit", b"initial", b"unset")
+
+
+def colour_value(text):
+    """("colour", rgba) or (keyword, None) of a colour property's value; None if invalid."""
+    if text.lower() in _KEYWORDS:
+        return (text.lower(), None)
+    colour = css_colour(text)
+    return None if colour is None else ("colour", colour)
+
+
+def opacity_value(text):
+    """("opacity", 0..1) or (keyword, None) of an opacity value; None if invalid."""
+    if text.lower() in _KEYWORDS[1:]:
+        return (text.lower(), None)
+    number = css_number(text)
+    if number is None:
+        percentage = css_percentage(text)
+        number = None if percentage is None else percentage / 100.0
+    return None if number is None else ("opacity", _clamp(number, 0.0, 1.0))
 
 
 def attribute_text(value):
@@ -558,43 +723,66 @@ def attribute_text(value):
     return (value if quote < 0 else value[:quote]).strip(_CSS_BLANKS)
 
 
-def style_declarations(style):
-    """{property: parsed value} of the style's last valid stop-color and
-    stop-opacity declarations."""
-    readers = {b"stop-color": css_colour, b"stop-opacity": css_opacity}
-    found = {}
-    for piece in style.split(b";"):
+def declared(element, name, reader):
+    """The element's value of the property: its style's last valid
+    declaration (case and "!important" aside), else a valid attribute of
+    that name; None."""
+    style = element.first(b"style")
+    found = None
+    for piece in (attribute_text(style).split(b";") if style is not None else []):
         colon = piece.find(b":")
-        if colon < 0:
-            continue  # blank, or no declaration: ignored either way
-        name = piece[:colon].strip(_CSS_BLANKS).lower()
+        if colon < 0 or piece[:colon].strip(_CSS_BLANKS).lower() != name:
+            continue
         value = piece[colon + 1:].strip(_CSS_BLANKS)
         important = _IMPORTANT.search(value)
         if important:
             value = value[:important.start()].strip(_CSS_BLANKS)
-        if name in readers:
-            parsed = readers[name](value)
-            if parsed is not None:
-                found[name] = parsed
-    return found
+        parsed = reader(value)
+        if parsed is not None:
+            found = parsed
+    if found is not None:
+        return found
+    attribute = element.first(name)
+    return None if attribute is None else reader(attribute_text(attribute))
 
 
-def svg_stop(element):
-    style = element.first(b"style")
-    declared = style_declarations(attribute_text(style)) if style is not None else {}
+def colour_property(element, parent):
+    """The color property, which is inherited: the element's own, else the parent's."""
+    value = declared(element, b"color", colour_value)
+    if value is None:
+        return parent
+    kind, colour = value
+    if kind == "colour":
+        return colour
+    return BLACK if kind == b"initial" else parent
 
-    def value(name, reader, initial):
-        if name in declared:
-            return declared[name]
-        attribute = element.first(name)
-        if attribute is None:
-            return initial
-        parsed = reader(attribute_text(attribute))
-        return initial if parsed is None else parsed
 
-    r, g, b, alpha = value(b"stop-color", css_colour, BLACK)
-    opacity = value(b"stop-opacity", css_opacity, 1.0)
-    offset = element.first(b"offset")
+def inherited_colour(ancestors):
+    """The color the elements around a gradient pass on to it, outermost first."""
+    colour = BLACK
+    for element in ancestors:
+        colour = colour_property(element, colour)
+    return colour
+
+
+def svg_stop(stop, gradient, inherited=BLACK):
+    """The stop a stop element of the gradient gives: stop-color and
+    stop-opacity declared (style, attribute), else black and 1; inherit takes
+    the gradient's value (its own, else the initial one); currentColor the
+    stop's color, which it inherits from the gradient, which inherits it."""
+    value = declared(stop, b"stop-color", colour_value)
+    if value is not None and value[0] == b"inherit":
+        value = declared(gradient, b"stop-color", colour_value)
+    colour = BLACK
+    if value is not None and value[0] == "colour":
+        colour = value[1]
+    elif value is not None and value[0] == b"currentcolor":
+        colour = colour_property(stop, colour_property(gradient, inherited))
+    opacity = declared(stop, b"stop-opacity", opacity_value)
+    if opacity is not None and opacity[0] == b"inherit":
+        opacity = declared(gradient, b"stop-opacity", opacity_value)
+    opacity = opacity[1] if opacity is not None and opacity[0] == "opacity" else 1.0
+    offset = stop.first(b"offset")
     position = 0.0
     if offset is not None:
         text = attribute_text(offset)
@@ -602,7 +790,8 @@ def svg_stop(element):
         if position is None:
             percentage = css_percentage(text)
             position = 0.0 if percentage is None else percentage / 100.0
-    return Stop(r, g, b, opacity * alpha, position)
+    r, g, b, alpha = colour
+    return Stop(r, g, b, opacity * alpha, _clamp(position, 0.0, 1.0))
 
 
 # --- What the gradient paints (SVG 1.1) ---

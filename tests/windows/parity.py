@@ -316,7 +316,12 @@ LAYOUTS = ["editor", "one-line", "minified", "element-lines", "self-closing", "c
 # Text that an internal entity may stand for: nothing XML or the DTD treats specially.
 ENTITY_TEXT = re.compile(r"[A-Za-z0-9#:;.,()+ -]{2,12}")
 COLOURS = ["red", "white", "Black", "transparent", "currentColor", "none", "#f80", "#FF8000", "#000080", "#12345",
-           "rgb(10%,50%,100%)", "rgba(1,2,3,0.5)", "hsl(120,100%,50%)", "", " #0f0 ", "inherit"]
+           "rgb(10%,50%,100%)", "rgba(1,2,3,0.5)", "hsl(120,100%,50%)", "", " #0f0 ", "inherit",
+           # Forms whose conversions take powers, cube roots and angles: the same bytes on both builds.
+           "rgb(255 0 0 / 50%)", "hsl(120deg 100% 25%)", "hwb(90 10% 10%)", "lab(50 20 -30)", "lch(60 40 120)",
+           "oklab(0.7 0.1 -0.1)", "oklch(70% 0.1 200 / 0.5)", "color(display-p3 1 0.5 0)",
+           "color(rec2020 0.5 0.6 0.7)", "color(prophoto-rgb 0.5 0.6 0.7)", "color(a98-rgb 0.5 0.6 0.7)",
+           "color(xyz-d50 0.2 0.3 0.4)"]
 BETWEEN = ["<!-- Gradients -->", "<!---->", "<!-- <stop offset=\"1\"/> - -->", "<?tintaro skip?>",
            "<![CDATA[<linearGradient id=\"fake\"><stop/></linearGradient>]]>", "text &amp; &#65; more", "\n\t  "]
 FAULTS = ["<a></b>", "&nope;", "<", "& ", "\x01", "<stop offset='1' offset='2'/>", "</svg>", "<!-- -- -->",

@@ -37,6 +37,7 @@ DrawingRead ReadAsXml(InputFile& file, const GradientKinds& kinds) {
     if (read.root.childs.empty()) return Failed(Outcome::NoGradient);
     DrawingRead drawing;
     drawing.root = std::move(read.root);
+    drawing.inheritedColours = std::move(read.inheritedColours);
     return drawing;
 }
 
@@ -91,7 +92,7 @@ GradientBatch BatchOf(DrawingRead& read, std::size_t batch, const RunSettings& s
     GradientBatch made;
     made.files.reserve(gradients.childs.size());
     for (std::size_t i = 0; i < gradients.childs.size(); ++i) {
-        made.files.push_back(*CreateGGRFile(gradients, static_cast<std::int32_t>(i)));
+        made.files.push_back(*CreateGGRFile(gradients, static_cast<std::int32_t>(i), read.InheritedColour(first + i)));
     }
     std::size_t next = 0;
     made.listing = gradients.WriteChildsValue("id", [&](const c_xml&) {

@@ -46,6 +46,12 @@ struct DrawingRead {
     bool byLines = false;
     LineGradients lines;
     c_xml root;
+    // The color text each gradient inherits from the elements around it.
+    std::vector<std::string> inheritedColours;  // the XML reading's, one per gradient
+
+    std::string_view InheritedColour(std::size_t gradient) const {
+        return byLines ? std::string_view(lines.inheritedColour) : std::string_view(inheritedColours[gradient]);
+    }
 
     std::size_t Gradients() const { return byLines ? lines.Count() : root.childs.size(); }
 };

@@ -97,4 +97,7 @@ struct GradientsRead {
     // Whether reading stopped at a byte limit, before the end: then root
     // holds what came before, and its last gradient may not be complete.
     bool cut = false;
+    // The XML reading: for each gradient, the color value text the elements
+    // around it pass on to it (PassedOnColour), in the root's order.
+    std::vector<std::string> inheritedColours;
 };

@@ -56,13 +56,13 @@ double ClampedPosition(double offset) {
 
 }  // namespace
 
-std::optional<GradientFile> CreateGGRFile(const c_xml& root, std::int32_t index) {
+std::optional<GradientFile> CreateGGRFile(const c_xml& root, std::int32_t index, std::string_view inheritedColour) {
     if (index < 0 || static_cast<std::size_t>(index) >= root.childs.size()) return std::nullopt;
     const c_xml& gradient = root.childs[static_cast<std::size_t>(index)];
     std::int32_t idIndex = gradient.FindValueIndex("id");
     if (idIndex < 0) return GradientFile{};
     const std::string& id = gradient.values[static_cast<std::size_t>(idIndex)].value;
-    return GradientFile{id, GGRText(id, DecodeStops(gradient))};
+    return GradientFile{id, GGRText(id, DecodeStops(gradient, inheritedColour))};
 }
 
 // The segments cover 0 to 1 without a gap, as GIMP needs, and paint what the

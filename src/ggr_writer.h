@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "element_tree.h"
@@ -17,9 +18,10 @@ struct GradientFile {
     std::string text;
 };
 
-// The file of the gradient at that index of root's children; nothing for an
-// index out of range.
-std::optional<GradientFile> CreateGGRFile(const c_xml& root, std::int32_t index);
+// The file of the gradient at that index of root's children, its stops'
+// currentColor given the color text it inherits (DecodeStops); nothing for
+// an index out of range.
+std::optional<GradientFile> CreateGGRFile(const c_xml& root, std::int32_t index, std::string_view inheritedColour = {});
 
 // The whole file text, with LF line ends; the Name line holds the id with
 // each CR and LF as a blank, so that it stays one line. Positions are the

@@ -71,13 +71,31 @@ StopProperties StopPropertiesOf(const c_xml& element) {
     return declared;
 }
 
-std::optional<CssColourValue> DeclaredColour(const c_xml& element) {
-    std::optional<CssColourValue> declared;
+// The element's color as it declares it, with its text: its style's last
+// valid declaration, else its attribute when valid.
+struct DeclaredColourText {
+    CssColourValue value;
+    std::string_view text;
+};
+
+std::optional<DeclaredColourText> DeclaredColourWithText(const c_xml& element) {
+    std::optional<DeclaredColourText> declared;
     ForEachDeclaration(element, [&](std::string_view name, std::string_view value) {
-        if (EqualsIgnoringAsciiCase(name, kColour)) KeepIfValid(declared, ReadCssColourValue(value));
+        if (!EqualsIgnoringAsciiCase(name, kColour)) return;
+        if (std::optional<CssColourValue> read = ReadCssColourValue(value)) declared = DeclaredColourText{*read, value};
     });
-    if (!declared) declared = AttributeValue(element, kColour, ReadCssColourValue);
-    return declared;
+    if (declared) return declared;
+    std::optional<std::string_view> text = AttributeText(element, kColour);
+    if (!text) return std::nullopt;
+    std::optional<CssColourValue> read = ReadCssColourValue(*text);
+    if (!read) return std::nullopt;
+    return DeclaredColourText{*read, *text};
+}
+
+std::optional<CssColourValue> DeclaredColour(const c_xml& element) {
+    std::optional<DeclaredColourText> declared = DeclaredColourWithText(element);
+    if (!declared) return std::nullopt;
+    return declared->value;
 }
 
 // The color property, which is inherited: the element's own value, else the
@@ -158,6 +176,19 @@ pt DecodeStop(const c_xml& stop, GradientValues& gradient) {
 }
 
 }  // namespace
+
+std::string PassedOnColour(const c_xml& element, std::string_view inherited) {
+    std::optional<DeclaredColourText> declared = DeclaredColourWithText(element);
+    if (!declared) return std::string(inherited);
+    switch (declared->value.keyword) {
+        case CssKeyword::kNone:
+            return std::string(declared->text);
+        case CssKeyword::kInitial:
+            return "black";
+        default:  // currentColor, inherit and unset: the inherited colour
+            return std::string(inherited);
+    }
+}
 
 std::vector<pt> DecodeStops(const c_xml& gradient, std::string_view inheritedColour) {
     GradientValues values(gradient, inheritedColour);

@@ -2,6 +2,7 @@
 // CSS's rules.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,3 +31,10 @@ public:
 // color value text the gradient inherits from the elements around it (empty,
 // a keyword or no colour: black).
 std::vector<pt> DecodeStops(const c_xml& gradient, std::string_view inheritedColour = {});
+
+// The color value text an element passes on to the elements in it, given
+// the one it inherits: its own (its style's last valid color declaration,
+// else its color attribute when valid), else the inherited one (for inherit,
+// currentColor and unset too); initial gives black. So that the readings
+// hand each gradient what the elements around it give it.
+std::string PassedOnColour(const c_xml& element, std::string_view inherited);

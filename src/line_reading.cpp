@@ -4,6 +4,8 @@
 #include <random>
 #include <utility>
 
+#include "gradient_stop.h"
+
 namespace {
 
 // The digests' arithmetic: modulo the prime 2^61 - 1.
@@ -151,7 +153,12 @@ public:
         DefsLine line;
         if (!lines_.Next(line, Hold::Digest)) return;
         OpenName root = OpenName::Of(line);
-        if (OpeningTag()) open_.push_back(std::move(root));
+        std::vector<val> colourRecords;
+        const bool children = OpeningTag(&colourRecords);
+        // The block is all of a drawing this reading sees: the color it
+        // passes on is what its gradients inherit.
+        found_.inheritedColour = PassedOnColour(c_xml("defs", std::move(colourRecords)), "");
+        if (children) open_.push_back(std::move(root));
         while (!open_.empty() && lines_.Next(line, capturing_ ? Hold::Whole : Hold::Digest)) {
             if (open_.back().ClosedBy(line)) {
                 Capture(line);
@@ -189,16 +196,26 @@ private:
     }
 
     // The attribute lines after an element's first line; true when its
-    // opening tag was closed by '>' alone, so that children follow.
-    bool OpeningTag() {
+    // opening tag was closed by '>' alone, so that children follow. Where
+    // asked, the records that give its color (held lines only) are kept.
+    bool OpeningTag(std::vector<val>* colourRecords = nullptr) {
         DefsLine line;
         bool closed = false, empty = false;
         while (!closed && lines_.Next(line, capturing_ ? Hold::Whole : Hold::Tail)) {
             Capture(line);
             closed = EndsWith(line, '>');
             empty = closed ? line.size >= 2 && line.beforeLast == '/' : EndsWith(line, '/');
+            if (colourRecords != nullptr && line.whole) KeepColourRecord(line.text, closed, empty, *colourRecords);
         }
         return closed && !empty;
+    }
+
+    // The record the line gives, as the element tree cuts it, where it is a
+    // style or a color.
+    static void KeepColourRecord(std::string_view line, bool closed, bool empty, std::vector<val>& records) {
+        line.remove_suffix((closed ? 1u : 0u) + (empty ? 1u : 0u));
+        val record(line);
+        if (record.name == "style" || record.name == "color") records.push_back(std::move(record));
     }
 
     void Capture(const DefsLine& line) {

@@ -88,6 +88,8 @@ struct LineGradients {
     std::string lines;
     // Where each gradient's lines start in lines, and where they end.
     std::vector<std::size_t> starts;
+    // The color value text the block passes on to them (PassedOnColour).
+    std::string inheritedColour;
 
     std::size_t Count() const { return starts.empty() ? 0 : starts.size() - 1; }
     std::string_view LinesOf(std::size_t gradient) const {

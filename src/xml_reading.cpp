@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "ascii_text.h"
+#include "gradient_stop.h"
+
 namespace {
 
 constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
@@ -22,7 +25,8 @@ constexpr std::size_t kNotAGradient = static_cast<std::size_t>(-1);
 // Follows the document's elements, keeping only the gradients being gathered.
 class Gatherer {
 public:
-    Gatherer(c_xml& root, const GradientKinds& kinds) : root_(root), kinds_(kinds) {}
+    Gatherer(c_xml& root, std::vector<std::string>& inheritedColours, const GradientKinds& kinds)
+        : root_(root), inheritedColours_(inheritedColours), kinds_(kinds) {}
 
     void Start(const XML_Char* name, const XML_Char** attributes) {
         std::size_t declared = Declare(attributes);
@@ -39,13 +43,15 @@ public:
         if (local && kinds_.IsGradientName(*local)) {
             gradient = root_.childs.size();
             root_.childs.emplace_back(shownName, Records(attributes));
+            inheritedColours_.push_back(colours_.empty() ? std::string() : colours_.back());
         }
-        open_.push_back({declared, gradient});
+        open_.push_back({declared, gradient, PassOnColour(attributes)});
     }
 
     void End() {
         const Open element = open_.back();
         open_.pop_back();
+        if (element.passesColour) colours_.pop_back();
         for (std::size_t i = 0; i < element.declared; ++i) {
             declarations_.back()->pop_back();
             declarations_.pop_back();
@@ -54,6 +60,7 @@ public:
         // it (it may hold them, but no stop) stay, after it.
         if (element.gradient != kNotAGradient && !kinds_.Counts(root_.childs[element.gradient])) {
             root_.childs.erase(root_.childs.begin() + static_cast<std::ptrdiff_t>(element.gradient));
+            inheritedColours_.erase(inheritedColours_.begin() + static_cast<std::ptrdiff_t>(element.gradient));
         }
     }
 
@@ -61,7 +68,35 @@ private:
     struct Open {
         std::size_t declared;  // namespace declarations the element made
         std::size_t gradient;  // its place among the root's children, if it is one
+        bool passesColour;     // it passes a color of its own on, in colours_
     };
+
+    // Whether the element passes another color on than it inherits; then it
+    // is the innermost of colours_. Only an element with a color attribute,
+    // or a style that names one, is looked at closer.
+    bool PassOnColour(const XML_Char** attributes) {
+        std::vector<val> records;
+        for (const XML_Char** attribute = attributes; *attribute != nullptr; attribute += 2) {
+            std::string_view name = attribute[0];
+            if (name == "color" || (name == "style" && NamesColour(attribute[1]))) {
+                records.emplace_back(name, attribute[1]);
+            }
+        }
+        if (records.empty()) return false;
+        const std::string inherited = colours_.empty() ? std::string() : colours_.back();
+        std::string passed = PassedOnColour(c_xml("", std::move(records)), inherited);
+        if (passed == inherited) return false;
+        colours_.push_back(std::move(passed));
+        return true;
+    }
+
+    static bool NamesColour(std::string_view style) {
+        for (std::size_t at = style.find_first_of("cC"); at != std::string_view::npos;
+             at = style.find_first_of("cC", at + 1)) {
+            if (StartsWithIgnoringAsciiCase(style.substr(at), "color")) return true;
+        }
+        return false;
+    }
 
     // Takes the element's xmlns and xmlns:prefix attributes into scope.
     std::size_t Declare(const XML_Char** attributes) {
@@ -111,8 +146,12 @@ private:
     }
 
     c_xml& root_;
+    std::vector<std::string>& inheritedColours_;
     const GradientKinds& kinds_;
     std::vector<Open> open_;
+    // The colors the open elements pass on, where they differ from what
+    // they inherit: the innermost last.
+    std::vector<std::string> colours_;
     // Each prefix ("" for the default namespace) with the namespaces bound to
     // it in scope, innermost last, so that a lookup costs the same at any
     // depth; and the stacks that the open elements' declarations went to.
@@ -274,7 +313,7 @@ GradientsRead ReadXmlGradients(InputFile& file, const GradientKinds& kinds, std:
     if (!parser) throw std::bad_alloc();
     // Not in expat's namespace mode: an undeclared prefix is no error here.
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-    Parse parse{parser.get(), Gatherer(result.root, kinds), nullptr};
+    Parse parse{parser.get(), Gatherer(result.root, result.inheritedColours, kinds), nullptr};
     XML_SetUserData(parser.get(), &parse);
     XML_SetElementHandler(parser.get(), Parse::OnStart, Parse::OnEnd);
     Utf16Check utf16;

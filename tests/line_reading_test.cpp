@@ -235,6 +235,26 @@ TEST(ReadingLineGradients, KeepsWhatBuildingThenFilteringKeeps) {
     EXPECT_EQ(Kept(Joined(cases[8])), "");
 }
 
+// The block is all of a drawing the line reading sees: its own color is
+// what its gradients inherit, the style's before the attribute's, a long
+// record of it no matter.
+TEST(ReadingLineGradients, TheBlockPassesItsColorOn) {
+    const std::string gradient = "<linearGradient\nid=\"a\">\n<stop\n/>\n</linearGradient>\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"<defs\n>\n", ""},
+        {"<defs\ncolor=\"red\">\n", "red"},
+        {"<defs\nstyle=\"fill:none;color:#00ff00\"\ncolor=\"red\">\n", "#00ff00"},
+        {"<defs\ncolor=\"inherit\"\nd=\"" + std::string(3 * InputFile::kReadSize, 'x') + "\">\n", ""},
+        {"<defs\ncolor=\"blue\" />\n", "blue"},
+    };
+    for (const auto& [block, colour] : cases) {
+        ScratchFolder folder;
+        InputFile file;
+        ASSERT_TRUE(file.Open(folder.Write("in.svg", block + gradient + "</defs>\n").c_str()));
+        EXPECT_EQ(ScanLineGradients(file, GradientKinds()).inheritedColour, colour) << block.substr(0, 40);
+    }
+}
+
 TEST(ReadingLineGradients, KeepsTheGradientsThatCount) {
     const std::size_t readSize = InputFile::kReadSize;
     // An id over two reads long, and the gradient's closing line cut by the

@@ -120,6 +120,23 @@ TEST(XmlReading, NamespaceDeclarationsShadowAndComeBack) {
     for (const Case& c : cases) EXPECT_EQ(Gradients(c.content), c.gradients) << c.label;
 }
 
+// What the elements around each gradient pass on as their color: the
+// innermost one's own (style before attribute), inherit and currentColor
+// passing the outer one's on, invalid ones ignored; none outside.
+TEST(XmlReading, EachGradientInheritsTheColorAroundIt) {
+    ScratchFolder folder;
+    const std::string gradient = "<linearGradient id=\"x\"><stop/></linearGradient>";
+    const GradientsRead read =
+        Read(folder, "<svg xmlns=\"http://www.w3.org/2000/svg\">" + gradient + "<g color=\"#00ff00\">" + gradient +
+                         "<g style=\"fill:red;color:blue\" color=\"yellow\">" + gradient + "</g>" +
+                         "<g color=\"inherit\"><g style=\"color:currentColor\">" + gradient + "</g></g>" +
+                         "<g color=\"no colour\">" + gradient + "</g><g color=\"initial\">" + gradient + "</g></g>" +
+                         gradient + "</svg>");
+    EXPECT_EQ(read.inheritedColours,
+              (std::vector<std::string>{"", "#00ff00", "blue", "#00ff00", "#00ff00", "black", ""}));
+    EXPECT_EQ(read.root.childs.size(), read.inheritedColours.size());
+}
+
 TEST(XmlReading, Utf16) {
     const std::string text = "<svg><linearGradient id=\"z\xc5\x82oty\"><stop/></linearGradient></svg>";
     std::u16string units;

@@ -426,7 +426,14 @@ bool ExportGradient(const char* path, const std::string& prefix, const RunSettin
 int TintaroMain(int argc, char* argv[], const std::string& installFolder) {
     PrepareProcess();
     StartConsole();
-    int status = Run(argc, argv, installFolder);
+    int status = 1;
+    try {
+        status = Run(argc, argv, installFolder);
+    } catch (const std::bad_alloc&) {
+        // Outside any one drawing (its list, its messages): the run ends,
+        // every file handed on written by then.
+        ReportFailureLine("out of memory");
+    }
     if (!FinishConsole() && status == 0) status = 1;
     return status;
 }

@@ -128,11 +128,17 @@ bool WrittenFiles::TakeExisting(const std::string& name, const OutputFolder& fol
     return true;
 }
 
-void WrittenFiles::Remember(const Place& place, WriterPool::Ticket ticket) {
+void WrittenFiles::Remember(const Place& place) {
     std::string key = NameKey(place.name);
-    handed_[key] = {place.name, false, ticket};
-    byContent_[place.content].push_back(std::move(key));
+    std::vector<std::string>& sameContent = byContent_[place.content];
+    sameContent.reserve(sameContent.size() + 1);
+    Handed& handed = handed_[key];
+    handed = {place.name, false, std::nullopt};
+    remembered_ = &handed;
+    sameContent.push_back(std::move(key));
 }
+
+void WrittenFiles::Track(WriterPool::Ticket ticket) { remembered_->pending = ticket; }
 
 void WrittenFiles::Settle(const std::string& name, bool written) {
     Handed& handed = handed_.at(NameKey(name));
@@ -154,8 +160,10 @@ Destination::Handed Destination::Write(const std::string& stem, std::string text
     }
     WrittenFiles::Place place = files.Choose(stem, text, *folder, pool);
     if (place.alreadyWritten) return {place.name, std::nullopt};
+    // A name taken and then not handed on (memory ran out) stays taken.
+    files.Remember(place);
     WriterPool::Ticket ticket = pool.Write(*folder, place.name, std::move(text));
-    files.Remember(place, ticket);
+    files.Track(ticket);
     return {place.name, ticket};
 }
 

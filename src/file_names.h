@@ -45,8 +45,10 @@ public:
     // holds nor held anything). A file of the same bytes still being written
     // is waited for, alone.
     Place Choose(const std::string& stem, const std::string& text, const OutputFolder& folder, WriterPool& pool);
-    // The place chosen, handed on to be written as the ticket.
-    void Remember(const Place& place, WriterPool::Ticket ticket);
+    // The place chosen, taken before it is handed on to be written, so that
+    // nothing can fail after: then the ticket of its write.
+    void Remember(const Place& place);
+    void Track(WriterPool::Ticket ticket);
     // What became of a file handed on: learnt before its outcome is released.
     void Settle(const std::string& name, bool written);
 
@@ -63,6 +65,7 @@ private:
     bool keepExisting_;
     // By the name's NameKey.
     std::unordered_map<std::string, Handed> handed_;
+    Handed* remembered_ = nullptr;  // the last, for its ticket
     // The names by their texts' hash and size: the text is not held, and the
     // file itself settles a match.
     std::unordered_map<std::size_t, std::vector<std::string>> byContent_;

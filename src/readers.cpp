@@ -84,6 +84,8 @@ void ReaderPool::StartThreads() {
     started_ = true;
     if (readers_ <= 1) return;
     try {
+        // Room first: a thread made could not be kept otherwise, and ends the program.
+        threads_.reserve(readers_);
         for (unsigned i = 0; i < readers_; ++i) threads_.push_back(os::StartQuietThread([this] { Work(); }));
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {}

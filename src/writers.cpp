@@ -58,6 +58,8 @@ void WriterPool::StartThreads() {
     started_ = true;
     if (writers_ <= 1) return;
     try {
+        // Room first: a thread made could not be kept otherwise, and ends the program.
+        threads_.reserve(writers_);
         for (unsigned i = 0; i < writers_; ++i) threads_.push_back(os::StartWriterThread([this] { Work(); }));
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {}
@@ -82,7 +84,13 @@ WriterPool::Ticket WriterPool::Write(const OutputFolder& folder, std::string nam
         return ticket;
     }
     job.text = std::move(text);
-    waiting_.push_back(&job);
+    try {
+        waiting_.push_back(&job);
+    } catch (...) {
+        // No ticket was given for it: nobody asks for its outcome.
+        jobs_.pop_back();
+        throw;
+    }
     ++unwritten_;
     lock.unlock();
     work_.notify_one();

@@ -40,7 +40,8 @@ public:
     // Hands the text on to be written whole as the file of that name in the
     // folder, which lives until the file's outcome is known. Waits first
     // while too many texts are still to be written, so that the memory they
-    // hold stays bounded.
+    // hold stays bounded. Where memory runs out, throws, and nothing was
+    // handed on.
     Ticket Write(const OutputFolder& folder, std::string name, std::string text);
     // What became of the file: no error once it is written, the error when
     // it could not be; nothing while it is still being written, unless asked

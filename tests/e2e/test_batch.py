@@ -2,6 +2,7 @@
 takes another's place, every failure is named on standard error, and the
 exit status says whether everything was converted."""
 
+import gzip
 import os
 import stat
 import subprocess
@@ -202,11 +203,12 @@ class StandardOutputEndTest(SandboxCase):
         self.assertEqual(lines[-2:], [created(b"band")[1:], b""])
 
 
-class WriterThreadsTest(SandboxCase):
-    """The same run with one writer and with several: the same console text,
-    the same files, whatever order the writers finish in."""
+class ThreadsTest(SandboxCase):
+    """The same run with one reader and one writer and with several: the same
+    console text, the same files, whatever order the readers and writers
+    finish in."""
 
-    def test_one_writer_or_several(self):
+    def test_one_thread_or_several(self):
         many = os.path.join(self.root, "many.svg")
         # Ids that recur with other and with the same colours, so that names
         # are chosen while earlier files of those names are still written.
@@ -217,13 +219,21 @@ class WriterThreadsTest(SandboxCase):
             lines += [b"<linearGradient", b'id="' + gradient_id + b'">', b"<stop", b'style="' + style(colour) + b'"',
                       b'offset="0"', b'id="s"/>', b"</linearGradient>"]
         write_bytes(many, b"\n".join(lines + [b"</defs>", b""]))
-        drawings = [many, fixture("gradients.svg"), fixture("stop_counts.svg"), fixture("odd_ids.svg"), many]
+        compressed = os.path.join(self.root, "many.svgz")
+        write_bytes(compressed, gzip.compress(read_bytes(many)))
+        broken = os.path.join(self.root, "broken.svg")
+        write_bytes(broken, b"<svg><defs>")
+        # Large and small, failing and not, one after another: the small ones
+        # are read long before the large ones before them are written.
+        drawings = [many, fixture("gradients.svg"), os.path.join(self.root, "missing.svg"), broken,
+                    fixture("stop_counts.svg"), compressed, fixture("odd_ids.svg"), fixture("no_gradients.svg"),
+                    fixture("one_line.svg"), many]
         seen = {}
-        for threads in ("1", "4", "16"):
+        for readers, writers in (("1", "1"), ("4", "4"), ("15", "16")):
             self.new_sandbox()
-            env = dict(os.environ, TINTARO_WRITERS=threads)
+            env = dict(os.environ, TINTARO_READERS=readers, TINTARO_WRITERS=writers)
             first = self.run_args(*drawings, env=env)
             again = self.run_args(*drawings, env=env)  # over the files of the first
-            seen[threads] = (first, first.errors, again, files_in(self.program_dir))
+            seen[readers] = (first, first.errors, first.status, again, files_in(self.program_dir))
         self.assertEqual(seen["4"], seen["1"])
-        self.assertEqual(seen["16"], seen["1"])
+        self.assertEqual(seen["15"], seen["1"])

@@ -92,10 +92,13 @@ void ReaderPool::StartThreads() {
 }
 
 std::optional<ReaderPool::Item> ReaderPool::Next() {
-    // Threads once a second drawing is asked for: a run of one starts none
-    // for that alone.
-    if (!started_ && asked_++ > 0) StartThreads();
     Fill();
+    // Threads once there is a second drawing: a run of one starts none for
+    // that alone.
+    if (!started_ && asked_++ > 0 && !slots_.empty()) {
+        StartThreads();
+        Fill();
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     if (slots_.empty()) return std::nullopt;
     Slot& next = slots_.front();

@@ -31,8 +31,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path folder;  // input.svg and out/, nothing else
+fs::path folder;  // input.svg, out/ and xml/, nothing else
 fs::path outFolder;
+fs::path xmlFolder;  // the files of the same input read with --xml
 fs::path inputPath;
 fs::path startFolder;  // the current folder, which the prefixed run must not touch
 
@@ -73,13 +74,16 @@ void CheckGGR(const std::string& name, const std::string& text, std::size_t stop
                 name + ": a bad segment count");
     const std::size_t segments = std::stoul(std::string(count));
     fuzz::Check(lines.size() == segments + 4, name + ": the segment count does not match the segment lines");
-    fuzz::Check(stops == 1 ? segments == 1 : segments + 1 >= stops && segments <= stops + 1,
+    // No stop count where the XML reading's run gave the file.
+    fuzz::Check(stops == 0 || (stops == 1 ? segments == 1 : segments + 1 >= stops && segments <= stops + 1),
                 name + ": another number of segments than the stops give");
     double end = 0;
+    // Without a stop count every line has the first line's columns.
+    const std::size_t wanted = stops == 0 ? Split(lines[3], ' ').size() : stops == 2 ? 13u : 15u;
+    fuzz::Check(wanted == 13 || wanted == 15, name + ": a segment line with a wrong number of columns");
     for (std::size_t k = 0; k < segments; ++k) {
         const std::vector<std::string_view> columns = Split(lines[3 + k], ' ');
-        fuzz::Check(columns.size() == (stops == 2 ? 13u : 15u),
-                    name + ": a segment line with a wrong number of columns");
+        fuzz::Check(columns.size() == wanted, name + ": a segment line with a wrong number of columns");
         const double left = std::strtod(std::string(columns[0]).c_str(), nullptr);
         const double middle = std::strtod(std::string(columns[1]).c_str(), nullptr);
         const double right = std::strtod(std::string(columns[2]).c_str(), nullptr);
@@ -221,11 +225,38 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (mkdtemp(pattern.data()) == nullptr) fuzz::Fail("cannot create a temporary folder");
     folder = pattern;
     outFolder = folder / "out";
+    xmlFolder = folder / "xml";
     inputPath = folder / "input.svg";
     fs::create_directory(outFolder);
+    fs::create_directory(xmlFolder);
     startFolder = fs::current_path();
     std::atexit(RemoveFolder);
     return 0;
+}
+
+const std::string kNoBlock = "ERROR nr. 2: Cos nie tak z plikiem";
+const std::string kNoGradient = "ERROR nr. 3: Nie odnaleziono deklaracji gradientow";
+
+// Where the line rules find no gradient, the drawing converts as --xml
+// converts it; where that gives none either, the line rules' error stays,
+// or, for a well-formed drawing without gradients, ERROR nr. 3's text.
+Expected AsTheXmlReadingTakesIt(const Expected& byLines) {
+    console.str(std::string());
+    std::cout.clear();
+    RunSettings xml;
+    xml.reading = Reading::Xml;
+    const std::string prefix = xmlFolder.string() + "/";
+    ExportGradient(inputPath.c_str(), prefix, xml);
+    Expected expected;
+    expected.console = console.str();
+    for (const fs::directory_entry& entry : fs::directory_iterator(xmlFolder)) {
+        expected.files.emplace(entry.path().filename().string(), ExpectedFile{ReadWhole(entry.path()), 0});
+        fs::remove(entry.path());
+    }
+    const bool converted = expected.console.rfind("=====", 0) == 0;
+    if (!converted && expected.console != kNoGradient) expected.console = byLines.console;
+    fuzz::Check(converted || expected.files.empty(), "files of the XML reading without its listing");
+    return expected;
 }
 
 // One run on the input as the file's whole content, with every check.
@@ -240,11 +271,13 @@ void RunOn(const std::string& input) {
     console.str(std::string());
     std::cout.clear();
     ExportGradient(inputPath.c_str(), prefix, RunSettings());
-    const Expected expected = ReferenceRun(input, prefix);
-    fuzz::Check(console.str() == expected.console, "the console differs from the line rules");
+    const std::string said = console.str();
+    Expected expected = ReferenceRun(input, prefix);
+    if (expected.console == kNoBlock || expected.console == kNoGradient) expected = AsTheXmlReadingTakesIt(expected);
+    fuzz::Check(said == expected.console, "the console differs from the line rules");
 
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        fuzz::Check(entry.path() == inputPath || entry.path() == outFolder,
+        fuzz::Check(entry.path() == inputPath || entry.path() == outFolder || entry.path() == xmlFolder,
                     "a file outside the output folder: " + entry.path().string());
     }
     CheckNoGGRIn(startFolder);

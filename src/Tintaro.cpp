@@ -388,7 +388,8 @@ int Run(int argc, char* argv[], const std::string& installFolder) {
             return 2;
         }
         if (!fromInput) listFile.open(std::filesystem::u8path(*arguments.filesFrom), std::ios::binary);
-        if (!fromInput && !listFile) {
+        // A folder opens on POSIX, and then reads as an empty list.
+        if (!fromInput && (!listFile || IsFolder(*arguments.filesFrom))) {
             ReportFailure(*arguments.filesFrom, "cannot open the list of drawings");
             WaitForKey();
             return 2;

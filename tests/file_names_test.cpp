@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "test_support.h"
@@ -112,6 +114,77 @@ TEST(WrittenFiles, NamesThatWindowsTakesForOneAreMadeUnique) {
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) files += entry.is_regular_file();
     EXPECT_EQ(files, 12u + 7u);  // the fillers and the seven names above
+}
+
+// What each write was handed on as: the name, and whether a file was
+// written for it (else the run, or the folder before it, had those bytes).
+std::vector<std::string> HandedNames(Destination& destination, WriterPool& writers,
+                                     const std::vector<std::pair<std::string, std::string>>& files) {
+    std::vector<std::string> told;
+    for (const auto& [stem, text] : files) {
+        Destination::Handed handed = destination.Write(stem, text, writers);
+        if (handed.ticket) destination.files.Settle(handed.name, !*writers.Outcome(*handed.ticket, true));
+        told.push_back(handed.name + (handed.ticket ? "" : " (kept)"));
+    }
+    return told;
+}
+
+TEST(WrittenFiles, KeepingWhatWasThereBeforeTheRun) {
+    ScratchFolder folder;
+    folder.Write("g.ggr", "red");
+    folder.Write("g-2.ggr", "blue");
+    folder.Write("k.ggr", "old");
+    std::filesystem::create_directory(folder.Path() / "h.ggr");
+    {
+        WriterPool writers(4);
+        Destination destination(folder.Prefix(), false, true);
+        const std::vector<std::string> told = HandedNames(destination, writers,
+                                                          {{"g", "blue"},
+                                                           {"g", "red"},
+                                                           {"g", "green"},
+                                                           {"g", "green"},
+                                                           {"g", "grey"},
+                                                           {"h", "x"},
+                                                           {"k", "new"},
+                                                           {"k", "old"}});
+        EXPECT_EQ(told, (std::vector<std::string>{"g-2.ggr (kept)", "g.ggr (kept)", "g-3.ggr", "g-3.ggr (kept)",
+                                                  "g-4.ggr", "h-2.ggr", "k-2.ggr", "k.ggr (kept)"}));
+    }
+    const std::pair<const char*, const char*> files[] = {{"g.ggr", "red"},    {"g-2.ggr", "blue"}, {"g-3.ggr", "green"},
+                                                         {"g-4.ggr", "grey"}, {"h-2.ggr", "x"},    {"k.ggr", "old"},
+                                                         {"k-2.ggr", "new"}};
+    for (const auto& [name, text] : files) {
+        EXPECT_EQ(ReadWholeFile(folder.Path() / name), WithPlatformLineEndsForTest(text)) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "h.ggr"));
+
+    // Without keeping them, a run's first file of a name replaces what was there.
+    WriterPool writers(1);
+    Destination replacing(folder.Prefix());
+    EXPECT_EQ(HandedNames(replacing, writers, {{"g", "blue"}, {"k", "old"}}),
+              (std::vector<std::string>{"g.ggr", "k.ggr"}));
+    EXPECT_EQ(ReadWholeFile(folder.Path() / "g.ggr"), WithPlatformLineEndsForTest("blue"));
+}
+
+TEST(WrittenFiles, AStemGivenManyTimesKeepsItsSequence) {
+    ScratchFolder folder;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 2000; ++n) {
+        files.emplace_back("g", "text " + std::to_string(n));
+        expected.push_back(n == 1 ? "g.ggr" : "g-" + std::to_string(n) + ".ggr");
+    }
+    WriterPool writers(4);
+    Destination destination(folder.Prefix());
+    EXPECT_EQ(HandedNames(destination, writers, files), expected);
+    // The same texts again, the last first: each is its earlier file.
+    std::reverse(files.begin(), files.end());
+    std::reverse(expected.begin(), expected.end());
+    for (std::string& name : expected) name += " (kept)";
+    EXPECT_EQ(HandedNames(destination, writers, files), expected);
+    // A stem like one of the sequence's names goes past the whole sequence.
+    EXPECT_EQ(HandedNames(destination, writers, {{"g-2", "other"}, {"g", "last"}}),
+              (std::vector<std::string>{"g-2-2.ggr", "g-2001.ggr"}));
 }
 
 TEST(GimpProfile, TheNewestVersionFolder) {

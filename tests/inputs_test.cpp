@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "test_support.h"
@@ -92,6 +95,110 @@ TEST(Inputs, WildcardsExpandedWhereTheShellLeavesThem) {
     folder.Write("*.svg", "x");
     EXPECT_EQ(ArgumentsMatching(prefix + "*.svg"), std::vector<std::string>{prefix + "*.svg"});
 #endif
+}
+
+// Every drawing the list gives, as "path" or "path (no drawing)" for a
+// folder whose tree holds none.
+std::vector<std::string> AllOf(DrawingList& list) {
+    std::vector<std::string> given;
+    while (std::optional<NamedDrawing> next = list.Next()) {
+        given.push_back(next->path + (next->emptyFolder ? " (no drawing)" : ""));
+    }
+    return given;
+}
+
+// Links are made where the platform lets the test make them.
+bool LinkFolder(const fs::path& target, const fs::path& link) {
+    std::error_code error;
+    fs::create_directory_symlink(target, link, error);
+    return !error;
+}
+
+TEST(DrawingList, RecursiveWalksEachFolderThenItsSubfoldersInByteOrder) {
+    ScratchFolder root;
+    const fs::path tree = root.Path() / "tree";
+    for (const char* folder : {"tree/b/deep", "tree/a", "tree/.hidden", "tree/empty/none", "tree/c", "bare/x/y"}) {
+        fs::create_directories(root.Path() / folder);
+    }
+    for (const char* file : {"tree/z.svg", "tree/B.SVGZ", "tree/.dot.svg", "tree/notes.txt", "tree/b/deep/n.svg",
+                             "tree/b/m.svg", "tree/a/k.svg", "tree/.hidden/h.svg", "tree/c/q.svg"}) {
+        root.Write(file, "x");
+    }
+    const bool links = LinkFolder(root.Path() / "tree" / "a", tree / "c" / "to_a") &&
+                       LinkFolder(tree, tree / "b" / "deep" / "loop") && LinkFolder(tree / "b", root.Path() / "typed");
+    const std::string p = FolderPrefix(tree.string());
+    auto in = [](const std::string& folder) { return FolderPrefix(folder); };
+    // A folder's drawings first, hidden files among them, then its
+    // subfolders; hidden subfolders and links met on the way are not entered.
+    const std::vector<std::string> walked = {p + ".dot.svg",        p + "B.SVGZ",
+                                             p + "z.svg",           in(p + "a") + "k.svg",
+                                             in(p + "b") + "m.svg", in(in(p + "b") + "deep") + "n.svg",
+                                             in(p + "c") + "q.svg"};
+    DrawingList recursive({tree.string()}, {false, true});
+    EXPECT_EQ(AllOf(recursive), walked);
+
+    DrawingList flat({tree.string()}, {false, false});
+    EXPECT_EQ(AllOf(flat), (std::vector<std::string>{p + ".dot.svg", p + "B.SVGZ", p + "z.svg"}));
+
+    // A tree without a drawing is one folder without drawings; one given as
+    // a link is walked.
+    const std::string bare = (root.Path() / "bare").string();
+    const std::string b = (tree / "b").string();
+    std::vector<std::string> arguments = {bare, b};
+    std::vector<std::string> expected = {bare + " (no drawing)", in(b) + "m.svg", in(in(b) + "deep") + "n.svg"};
+    if (links) {
+        const std::string typed = (root.Path() / "typed").string();
+        arguments.push_back(typed);
+        expected.push_back(in(typed) + "m.svg");
+        expected.push_back(in(in(typed) + "deep") + "n.svg");
+    }
+    DrawingList named(arguments, {false, true});
+    EXPECT_EQ(AllOf(named), expected);
+}
+
+TEST(DrawingList, ListedNamesComeAfterTheArgumentsAsTheyAre) {
+    ScratchFolder root;
+    root.Write("a.svg", "x");
+    root.Write("b.svg", "x");
+    fs::create_directory(root.Path() / "sub");
+    root.Write("sub/c.svg", "x");
+    const std::string p = root.Prefix();
+    std::vector<std::string> more = {p + "*.svg", p + "sub", "-"};
+    std::size_t next = 0;
+    DrawingList list({p + "b.svg", p + "*.svg"}, {true, false}, [&]() -> std::optional<std::string> {
+        if (next == more.size()) return std::nullopt;
+        return more[next++];
+    });
+    // Only the arguments are matched where wildcards are left to the program.
+    EXPECT_EQ(AllOf(list), (std::vector<std::string>{p + "b.svg", p + "a.svg", p + "b.svg", p + "*.svg",
+                                                     FolderPrefix(p + "sub") + "c.svg", "-"}));
+    EXPECT_EQ(next, more.size());
+}
+
+TEST(NameList, NamesAsFindPrintsThem) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool nullSeparated;
+        std::vector<std::string> names;
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"line ends", "a.svg\nb c.svg\n", false, {"a.svg", "b c.svg"}},
+        {"CR LF, and a CR inside a name stays", "a.svg\r\nb\rc.svg\r\n", false, {"a.svg", "b\rc.svg"}},
+        {"empty lines name nothing, the last needs no line end", "\n\r\n\na.svg\n\nb.svg", false, {"a.svg", "b.svg"}},
+        {"blanks are part of the name", " a.svg \n", false, {" a.svg "}},
+        {"nothing", "", false, {}},
+        {"NUL-separated: line ends and CRs are part of names", "a\nb.svg\0c.svg\r\0"s, true, {"a\nb.svg", "c.svg\r"}},
+        {"NUL-separated: empty names name nothing", "\0\0a.svg\0\0b.svg"s, true, {"a.svg", "b.svg"}},
+    };
+    for (const Case& c : cases) {
+        std::istringstream stream(c.text);
+        NameList list(stream, c.nullSeparated);
+        std::vector<std::string> names;
+        while (std::optional<std::string> name = list.Next()) names.push_back(*name);
+        EXPECT_EQ(names, c.names) << c.what;
+    }
 }
 
 }  // namespace

@@ -158,6 +158,20 @@ def one_after_another(*outputs):
 
 USAGE_ERROR = re.compile(rb"\Atintaro: [^\n]*\nTry 'tintaro --help'\.\r?\n\Z")
 NO_DRAWING_NAMED = b"tintaro: no drawing named\n"
+# -T FILE where FILE cannot be opened: nothing is converted, exit status 2.
+_NO_LIST = re.compile(rb"\Atintaro: [^\n]*: cannot open the list of drawings\r?\n\Z")
+
+
+def no_list(path):
+    """The line on standard error for a list of drawings that cannot be opened."""
+    return reported(path, b"cannot open the list of drawings")
+
+
+def gimp_folder(gradients):
+    """The line --gimp starts its output with: the gradients folder it writes into."""
+    return b"Folder gradientow GIMP-a (GIMP's gradients folder): " + os.fsencode(gradients) + b"\n"
+
+
 # What a drawing's output starts with: its listing or its numbered error.
 _DRAWING_START = re.compile(rb"ERROR nr\. \d+: |={35}\n\n")
 
@@ -170,10 +184,13 @@ def check_run_report(out, errors, status):
     one only where the drawing is not well-formed XML either: a well-formed
     drawing without gradients is no failure. The exit status is 1 when
     standard error reports any failure, else 0. A usage error converts
-    nothing: exit status 2, two lines on standard error. The interactive
-    mode whose input ends before a path: exit status 2, one line."""
+    nothing: exit status 2, two lines on standard error; so does a list of
+    drawings that cannot be opened, with one line. The interactive mode whose
+    input ends before a path: exit status 2, one line."""
     if status == 2:
         if errors == NO_DRAWING_NAMED and out in (b"", BANNER + b"\n"):
+            return
+        if _NO_LIST.match(errors) and not out:
             return
         if out or not USAGE_ERROR.match(errors):
             raise AssertionError("exit status 2, standard output %r, standard error %r" % (out[:200], errors))

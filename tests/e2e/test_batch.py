@@ -4,35 +4,40 @@ exit status says whether everything was converted."""
 
 import gzip
 import os
+import shutil
 import stat
 import subprocess
 
 from tintaro_run import BIN, SandboxCase, TerminalRun, require_key_waits_to_be_seen
 from tintaro_testing import (BANNER, ERROR_1, ERROR_2, ERROR_3, ERROR_5, ERROR_7, ERROR_9, GRADIENTS_FILES,
                              GRADIENTS_RUN, KEY_WAIT, NO_BLOCK, NO_GRADIENT, NO_GRADIENT_RADIAL_TOO, TIMEOUT,
-                             cannot_open, created, error_4, files_in, fixture, line_drawing, listing, not_xml_either,
-                             one_after_another, one_stop_file, read_bytes, reported, write_bytes)
+                             cannot_open, created, error_4, files_in, fixture, line_drawing, listing, no_list,
+                             not_xml_either, one_after_another, one_stop_file, read_bytes, reported, write_bytes)
 
 RED = b"1.000000 0.000000 0.000000 1.000000"
 BLUE = b"0.000000 0.000000 1.000000 1.000000"
 GREEN = b"0.000000 1.000000 0.000000 1.000000"
+ORANGE = b"1.000000 0.501961 0.000000 1.000000"  # line_drawing's stops
 
 
 def style(colour):
     return b"stop-color:" + colour + b";stop-opacity:1"
 
 
+def write_drawing(path, gradients):
+    """A drawing of one-stop gradients, each (id, CSS colour); gives its path."""
+    lines = [b"<defs", b">"]
+    for gradient_id, colour in gradients:
+        lines += [b"<linearGradient", b'id="' + gradient_id + b'">', b"<stop", b'style="' + style(colour) + b'"',
+                  b'offset="0"', b'id="s"/>', b"</linearGradient>"]
+    write_bytes(path, b"\n".join(lines + [b"</defs>", b""]))
+    return path
+
+
 class UniqueNamesTest(SandboxCase):
 
     def write_drawing(self, name, gradients):
-        """A drawing of one-stop gradients, each (id, CSS colour)."""
-        path = os.path.join(self.root, name)
-        lines = [b"<defs", b">"]
-        for gradient_id, colour in gradients:
-            lines += [b"<linearGradient", b'id="' + gradient_id + b'">', b"<stop", b'style="' + style(colour) + b'"',
-                      b'offset="0"', b'id="s"/>', b"</linearGradient>"]
-        write_bytes(path, b"\n".join(lines + [b"</defs>", b""]))
-        return path
+        return write_drawing(os.path.join(self.root, name), gradients)
 
     def test_same_ids_in_several_drawings(self):
         # (case, drawings as (id, colour) lists, console after each listing, files)
@@ -83,6 +88,146 @@ class UniqueNamesTest(SandboxCase):
                     out = self.run_args("-o", self.cwd, *paths)
                     self.assertEqual((out, out.status, out.errors), (expected, 0, b""), attempt)
                     self.assertFolder(self.cwd, files)
+
+
+class FilesFromTest(SandboxCase):
+    """-T: the drawings named in a list, after those on the command line, as
+    if all were named on it."""
+
+    def drawings(self):
+        """Drawings of one gradient each, one with a line end in its name, and
+        a folder of one more; their paths as bytes."""
+        paths = []
+        for name, gradient_id in ((b"a.svg", b"a"), (b"b c.svg", b"b"), (b"line\nend.svg", b"lf"),
+                                  (b"folder/d.svg", b"d")):
+            path = os.path.join(os.fsencode(self.root), b"drawings", name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            write_bytes(path, line_drawing([gradient_id]))
+            paths.append(path)
+        return paths
+
+    def test_a_list_gives_what_the_same_arguments_give(self):
+        a, b, lf, d = self.drawings()
+        folder = os.path.dirname(d)
+        missing = os.path.join(os.fsencode(self.root), b"missing.svg")
+        # (case, arguments before the list, options, the list, the drawings it stands for)
+        cases = [
+            ("one a line", [], ["-T", "LIST"], a + b"\n" + b + b"\n", [a, b]),
+            ("CR LF, empty lines, no last line end", [], ["-T", "LIST"], b"\r\n" + a + b"\r\n\r\n\n" + b, [a, b]),
+            ("a folder and a missing file among them", [], ["--files-from=LIST"], folder + b"\n" + missing + b"\n",
+             [folder, missing]),
+            ("after the arguments", [b], ["-T", "LIST"], a + b"\n" + b + b"\n", [b, a, b]),
+            ("from standard input", [a], ["-T", "-"], b + b"\n", [a, b]),
+            ("NUL-separated, a line end in a name", [], ["-0", "-T", "-"], lf + b"\0" + a + b"\0", [lf, a]),
+            ("NUL-separated from a file", [], ["--null", "--files-from", "LIST"], a + b"\0" + lf, [a, lf]),
+            ("with -r", [], ["-rT", "LIST"], os.path.dirname(folder) + b"\n", [a, b, lf, d]),
+        ]
+        list_file = os.path.join(self.root, "list")
+        for case, before, options, names, drawings in cases:
+            with self.subTest(case):
+                listed, named = os.path.join(self.root, "listed"), os.path.join(self.root, "named")
+                for each in (listed, named):
+                    shutil.rmtree(each, ignore_errors=True)
+                    os.mkdir(each)
+                write_bytes(list_file, names)
+                options = [option.replace("LIST", list_file) for option in options]
+                out = self.run_args("-o", listed, *options, *before, stdin=names)
+                one_run = self.run_args("-o", named, *drawings)
+                self.assertEqual((out, out.errors, out.status), (one_run, one_run.errors, one_run.status))
+                self.assertEqual(files_in(listed), files_in(named))
+                self.assertTrue(files_in(listed))
+
+    def test_more_names_than_a_command_line_holds(self):
+        drawing = os.path.join(self.root, "d.svg")
+        write_bytes(drawing, line_drawing([b"same"]))
+        # Each name some 3,800 bytes long: far more than ARG_MAX in all.
+        name = os.fsencode(self.root) + b"/" + b"./" * 1900 + b"d.svg"
+        count = os.sysconf("SC_ARG_MAX") // len(name) + 50
+        out = self.run_args("-o", self.cwd, "-T", "-", stdin=(name + b"\n") * count)
+        self.assertEqual((out, out.status), (one_after_another(*[listing((b"same", 1)) + created(b"same")] * count), 0))
+        self.assertFolder(self.cwd, {"same.ggr": one_stop_file(b"same", ORANGE)})
+
+    def test_an_empty_list_converts_nothing(self):
+        config = os.path.join(self.root, "config")
+        os.makedirs(os.path.join(config, "GIMP", "2.10"))
+        env = dict(os.environ, XDG_CONFIG_HOME=config)
+        empty = os.path.join(self.root, "empty")
+        write_bytes(empty, b"")
+        blank = os.path.join(self.root, "blank")
+        write_bytes(blank, b"\n\r\n\n")
+        for case, options, stdin in (("an empty file", ["-T", empty], b""), ("empty lines", ["-T", blank], b""),
+                                     ("standard input", ["-T", "-"], b""), ("NUL-separated", ["-0T-"], b"\0\0"),
+                                     ("into GIMP's folder", ["--gimp", "-T", "-"], b"")):
+            with self.subTest(case):
+                out = self.run_args(*options, stdin=stdin, env=env)
+                self.assertEqual((out, out.errors, out.status), (b"", b"", 0))
+                self.assertFolder(self.program_dir, {})
+                self.assertFolder(self.cwd, {})
+                self.assertEqual(os.listdir(os.path.join(config, "GIMP", "2.10")), [])
+
+    def test_a_list_that_cannot_be_read(self):
+        missing = os.path.join(self.root, "missing.list")
+        for case, target, errors in (("a missing list", missing, no_list(missing)),
+                                     ("a folder", self.root, no_list(self.root))):
+            with self.subTest(case):
+                out = self.run_args("-T", target, fixture("gradients.svg"))
+                self.assertEqual((out, out.errors, out.status), (b"", errors, 2))
+                self.assertFolder(self.program_dir, {})
+        # Standard input cannot be the list and a drawing at once.
+        out = self.run_args("-T", "-", "-", stdin=os.fsencode(fixture("gradients.svg")) + b"\n")
+        self.assertEqual((out, out.status), (b"", 2))
+        self.assertEqual(out.errors.split(b"\n")[0],
+                         b"tintaro: standard input cannot give both the list of drawings and a drawing")
+        self.assertFolder(self.program_dir, {})
+
+
+class NoClobberTest(SandboxCase):
+    """-n over a folder that earlier runs wrote: every file there stays as it
+    is, a gradient of the same bytes is its file, other bytes get new names."""
+
+    def write_drawing(self, name, gradients):
+        return write_drawing(os.path.join(self.root, name), gradients)
+
+    def state(self):
+        """Each file's bytes, inode and modification time: a file replaced
+        by one of the same bytes shows too."""
+        found = {}
+        for name in os.listdir(self.cwd):
+            info = os.stat(os.path.join(self.cwd, name))
+            found[name] = (read_bytes(os.path.join(self.cwd, name)), info.st_ino, info.st_mtime_ns)
+        return found
+
+    def test_earlier_files_are_kept(self):
+        first = self.write_drawing("first.svg", [(b"g", b"#f00"), (b"h", b"#0f0")])
+        second = self.write_drawing("second.svg", [(b"g", b"#00f")])
+        mine = self.write_drawing("mine.svg", [(b"mine", b"#f00")])
+        self.assertEqual(self.run_args("-o", self.cwd, first, second).status, 0)
+        write_bytes(os.path.join(self.cwd, "mine.ggr"), b"the user's own gradient")
+        kept = self.state()
+        unchanged = one_after_another(listing((b"g", 1), (b"h", 1)) + created(b"g") + created(b"h"),
+                                      listing((b"g", 1)) + created(b"g", b"g-2.ggr"),
+                                      listing((b"mine", 1)) + created(b"mine", b"mine-2.ggr"))
+        # A file of other bytes gets a name of its own; then re-runs add nothing.
+        for attempt, option in (("first", "-n"), ("a re-run", "--no-clobber"), ("another", "-n")):
+            out = self.run_args(option, "-o", self.cwd, first, second, mine)
+            self.assertEqual((out, out.errors, out.status), (unchanged, b"", 0), attempt)
+            now = self.state()
+            self.assertEqual(sorted(now), sorted(list(kept) + ["mine-2.ggr"]), attempt)
+            self.assertEqual({name: now[name] for name in kept}, kept, attempt)
+        kept = now
+        # After an edit the edited gradient goes to the first name free.
+        self.write_drawing("first.svg", [(b"g", b"#f00"), (b"h", b"#fff")])
+        out = self.run_args("-n", "-o", self.cwd, first, second)
+        self.assertEqual(out, one_after_another(listing((b"g", 1), (b"h", 1)) + created(b"g")
+                                                + created(b"h", b"h-2.ggr"), listing((b"g", 1))
+                                                + created(b"g", b"g-2.ggr")))
+        now = self.state()
+        white = b"1.000000 1.000000 1.000000 1.000000"
+        self.assertEqual(now.pop("h-2.ggr")[0], one_stop_file(b"h", white))
+        self.assertEqual(now, kept)
+        # Without -n the first file of each name is the run's.
+        self.run_args("-o", self.cwd, first)
+        self.assertEqual(read_bytes(os.path.join(self.cwd, "h.ggr")), one_stop_file(b"h", white))
 
 
 class FailureReportTest(SandboxCase):

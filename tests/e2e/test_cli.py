@@ -137,7 +137,8 @@ class OptionTest(SandboxCase):
                 self.assertFolder(self.cwd, {})
         usage = self.run_args("--help")
         for mentioned in (b"FILE.svg", b"program's folder", b"current folder", b"--xml", b"--output=DIR", b"--",
-                          b"Exit status", b"man tintaro"):
+                          b"-r, --recursive", b"-T, --files-from=FILE", b"-0, --null", b"-n, --no-clobber",
+                          b"--gimp[=VERSION]", b"-: a drawing on standard input", b"Exit status", b"man tintaro"):
             self.assertIn(mentioned, usage)
         self.assertLessEqual(max(len(line) for line in usage.split(b"\n")), 80)
 
@@ -167,6 +168,38 @@ class OptionTest(SandboxCase):
                     for name in GRADIENTS_FILES:
                         os.remove(os.path.join(folder, name))
 
+    def test_every_batch_option_form(self):
+        tree = os.path.join(self.root, "tree")
+        os.makedirs(os.path.join(tree, "sub"))
+        shutil.copy(fixture("gradients.svg"), os.path.join(tree, "sub", "g.svg"))
+        listed = os.path.join(self.root, "list")
+        write_bytes(listed, os.fsencode(fixture("gradients.svg")) + b"\n")
+        gradients = os.fsencode(fixture("gradients.svg"))
+        # (case, arguments, standard input)
+        cases = [
+            ("-r", ["-r", tree], b""),
+            ("--recursive", ["--recursive", tree], b""),
+            ("--rec", ["--rec", tree], b""),
+            ("-T FILE", ["-T", listed], b""),
+            ("-TFILE", ["-T" + listed], b""),
+            ("--files-from FILE", ["--files-from", listed], b""),
+            ("--files-from=FILE", ["--files-from=" + listed], b""),
+            ("--files=FILE", ["--files=" + listed], b""),
+            ("-0 -T -", ["-0", "-T", "-"], gradients + b"\0"),
+            ("-0T-", ["-0T-"], gradients + b"\0"),
+            ("--null", ["--null", "-T-"], gradients + b"\0"),
+            ("-n", ["-n", fixture("gradients.svg")], b""),
+            ("--no-clobber", ["--no-clobber", fixture("gradients.svg")], b""),
+            ("-nr after the files", [tree, "-nr"], b""),
+            ("- for standard input", ["-"], read_bytes(fixture("gradients.svg"))),
+        ]
+        for case, args, stdin in cases:
+            with self.subTest(case):
+                self.new_sandbox()
+                out = self.run_args(*args, stdin=stdin)
+                self.assertEqual((out, out.errors, out.status), (GRADIENTS_RUN, b"", 0))
+                self.assertFolder(self.program_dir, GRADIENTS_FILES)
+
     def test_usage_errors_convert_nothing(self):
         try_help = b"Try 'tintaro --help'.\n"
         # Files named like the options change nothing.
@@ -178,6 +211,13 @@ class OptionTest(SandboxCase):
             (["--XML", fixture("gradients.svg")], b"tintaro: unknown option '--XML'\n"),
             ([fixture("gradients.svg"), "-o"], b"tintaro: option '--output' needs a folder\n"),
             (["--output=", fixture("gradients.svg")], b"tintaro: option '--output' needs a folder\n"),
+            ([fixture("gradients.svg"), "-T"], b"tintaro: option '--files-from' needs a file\n"),
+            (["--files-from=", fixture("gradients.svg")], b"tintaro: option '--files-from' needs a file\n"),
+            (["--gimp=", fixture("gradients.svg")], b"tintaro: option '--gimp=' needs a version\n"),
+            (["--null=yes", fixture("gradients.svg")], b"tintaro: option '--null' takes no value\n"),
+            (["--recursive=1", fixture("gradients.svg")], b"tintaro: option '--recursive' takes no value\n"),
+            (["-nq", fixture("gradients.svg")], b"tintaro: unknown option '-q'\n"),
+            (["-T", "-", "-"], b"tintaro: standard input cannot give both the list of drawings and a drawing\n"),
         ]
         for args, message in cases:
             with self.subTest(args):

@@ -10,10 +10,11 @@ import zlib
 
 from tintaro_run import BIN, SANITIZED, UNDER_VALGRIND, SandboxCase, gradient_svg, peak_of_run
 from tintaro_testing import (ERROR_1, ERROR_2, ERROR_3, ERROR_5, ERROR_8, ERROR_9, ERROR_10, EXAMPLES, GRADIENTS_FILES,
-                             GRADIENTS_RUN, created, files_in, fixture, line_drawing, listing, one_after_another,
-                             one_stop_file, read_bytes, reported, write_bytes)
+                             GRADIENTS_RUN, SKIPPED, created, files_in, fixture, gimp_folder, line_drawing, listing,
+                             one_after_another, one_stop_file, read_bytes, reported, write_bytes)
 
 SUNSET = os.path.join(EXAMPLES, "sunset.svg")
+SUNSET_RUN = listing((b"sunset", 3), (b"sea", 2)) + created(b"sunset") + created(b"sea")
 
 
 def gz(data, name=""):
@@ -277,6 +278,72 @@ class FolderTest(SandboxCase):
         self.assertEqual(self.run_args("*.svg"), ERROR_1)
 
 
+def one_gradient_run(gradient_id):
+    """What a drawing of line_drawing([gradient_id]) prints."""
+    return listing((gradient_id, 1)) + created(gradient_id)
+
+
+class RecursiveTest(SandboxCase):
+    """-r: folders with their subfolders, as the same drawings named one by one."""
+
+    def new_output(self):
+        folder = os.path.join(self.root, "out%d" % len(os.listdir(self.root)))
+        os.mkdir(folder)
+        return folder
+
+    def tree(self):
+        """A tree of one-gradient drawings (file -> id): hidden folders and
+        files, a link to a folder and a loop of links, folders without
+        drawings. Gives the tree and the files -r takes, in its order."""
+        tree = os.path.join(self.root, "tree")
+        drawings = {"z.svg": b"z", "B.SVGZ": b"B", ".dot.svg": b"dot", "b/m.svg": b"b_m", "b/deep/n.svg": b"b_n",
+                    "a/k.svg": b"a_k", "a/.hidden/h.svg": b"hidden", ".git/x.svg": b"git", "c/q.svg": b"c_q",
+                    "c/r.svgz": b"c_r"}
+        for name, gradient_id in drawings.items():
+            path = os.path.join(tree, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            data = line_drawing([gradient_id])
+            write_bytes(path, gz(data) if name.lower().endswith("z") else data)
+        os.makedirs(os.path.join(tree, "empty", "none"))
+        write_bytes(os.path.join(tree, "notes.txt"), b"not a drawing")
+        os.symlink(os.path.join(tree, "a"), os.path.join(tree, "c", "to_a"))
+        os.symlink(tree, os.path.join(tree, "b", "deep", "loop"))
+        os.symlink(os.path.join("..", "c"), os.path.join(tree, "a", "to_c"))
+        # In each folder its drawings (hidden ones too) in byte order, then
+        # its subfolders: no hidden one, no link.
+        order = [".dot.svg", "B.SVGZ", "z.svg", "a/k.svg", "b/m.svg", "b/deep/n.svg", "c/q.svg", "c/r.svgz"]
+        return tree, [os.path.join(tree, name) for name in order], [drawings[name] for name in order]
+
+    def test_a_tree_as_its_drawings_named_one_by_one(self):
+        tree, drawings, ids = self.tree()
+        # A link given is followed: b's drawings again, the same bytes into the same files.
+        typed = os.path.join(self.root, "typed")
+        os.symlink(os.path.join(tree, "b"), typed)
+        walked, named = self.new_output(), self.new_output()
+        out = self.run_args("-r", "-o", walked, tree, typed)
+        one_by_one = self.run_args("-o", named, *drawings, os.path.join(typed, "m.svg"),
+                                   os.path.join(typed, "deep", "n.svg"))
+        self.assertEqual((out, out.errors, out.status), (one_by_one, b"", 0))
+        self.assertEqual(files_in(walked), files_in(named))
+        self.assertEqual(out, one_after_another(*(one_gradient_run(i) for i in ids + [b"b_m", b"b_n"])))
+        # Without -r a folder gives only the drawings directly in it.
+        flat = self.run_args("-o", self.new_output(), tree)
+        self.assertEqual(flat, one_after_another(*(one_gradient_run(i) for i in ids[:3])))
+
+    def test_a_tree_without_drawings(self):
+        # Drawings in hidden folders and behind links do not count.
+        bare = os.path.join(self.root, "bare")
+        os.makedirs(os.path.join(bare, "x", "y"))
+        os.makedirs(os.path.join(bare, "x", ".cache"))
+        write_bytes(os.path.join(bare, "x", ".cache", "h.svg"), line_drawing([b"h"]))
+        write_bytes(os.path.join(bare, "x", "y", "notes.txt"), b"")
+        os.symlink(EXAMPLES, os.path.join(bare, "examples"))
+        write_bytes(os.path.join(self.root, "g.svg"), line_drawing([b"g"]))
+        out = self.run_args("-r", "-o", self.new_output(), bare, os.path.join(self.root, "g.svg"))
+        self.assertEqual(out, one_after_another(ERROR_9 + os.fsencode(bare), one_gradient_run(b"g")))
+        self.assertEqual((out.errors, out.status), (reported(bare, b"no .svg or .svgz file in the folder"), 1))
+
+
 class GimpFolderTest(SandboxCase):
 
     def profile_tree(self, *versions):
@@ -325,6 +392,69 @@ class GimpFolderTest(SandboxCase):
             b"fade", orange)}))
         self.assertFolder(os.path.join(gradients, "trail"), GRADIENTS_FILES)
         self.assertEqual(os.listdir(os.path.join(gradients, "dot")), ["dot.ggr"])
+
+    def test_folders_only_for_drawings_that_give_files(self):
+        config = self.profile_tree("2.10")
+        gradients = os.path.join(config, "GIMP", "2.10", "gradients")
+        env = dict(os.environ, XDG_CONFIG_HOME=config)
+        missing = os.path.join(self.root, "missing.svg")
+        no_ids = os.path.join(self.root, "no_ids.svg")
+        write_bytes(no_ids, line_drawing([b"x"]).replace(b'id="x"', b'name="x"'))
+        nothing = [fixture("no_gradients.svg"), missing, no_ids]
+        # The folder line comes once, before the first drawing, with or without files.
+        out = self.run_args("--gimp", *nothing, env=env)
+        self.assertEqual(out, gimp_folder(gradients) + one_after_another(ERROR_3, ERROR_1, listing((None, 1))
+                                                                         + SKIPPED))
+        self.assertEqual((out.status, os.listdir(os.path.join(config, "GIMP", "2.10"))), (1, []))
+        out = self.run_args("--gimp", *nothing, fixture("gradients.svg"), env=env)
+        self.assertEqual(out, gimp_folder(gradients) + one_after_another(ERROR_3, ERROR_1, listing((None, 1))
+                                                                         + SKIPPED, GRADIENTS_RUN))
+        self.assertEqual(os.listdir(gradients), ["gradients"])
+        self.assertFolder(os.path.join(gradients, "gradients"), GRADIENTS_FILES)
+
+    def test_the_version_asked_for(self):
+        config = self.profile_tree("2.8", "2.10", "3.0")
+        profiles = os.path.join(config, "GIMP")
+        env = dict(os.environ, XDG_CONFIG_HOME=config)
+        # (case, options, the profile written into)
+        for case, options, version in (("the newest by default", ["--gimp"], "3.0"),
+                                       ("a version asked for", ["--gimp=2.10"], "2.10"),
+                                       ("an older one", ["--gimp=2.8"], "2.8")):
+            with self.subTest(case):
+                gradients = os.path.join(profiles, version, "gradients")
+                out = self.run_args(*options, SUNSET, env=env)
+                self.assertEqual((out, out.status), (gimp_folder(gradients) + SUNSET_RUN, 0))
+                self.assertEqual(sorted(os.listdir(os.path.join(gradients, "sunset"))), ["sea.ggr", "sunset.ggr"])
+                shutil.rmtree(gradients)
+        # Named as the folder is named: no other spelling of a version.
+        for version in ("3", "2.9", "3.0.0", "../2.10"):
+            with self.subTest(version):
+                out = self.run_args("--gimp=" + version, SUNSET, env=env)
+                self.assertEqual(out, ERROR_10 + os.fsencode(os.path.join(profiles, version)))
+                why = b"no GIMP " + version.encode() + b" profile in the folder (it has 2.8, 2.10, 3.0)"
+                self.assertEqual((out.status, out.errors), (1, reported(profiles, why)))
+                self.assertEqual(sorted(os.listdir(profiles)), ["2.10", "2.8", "3.0"])
+                for each in os.listdir(profiles):
+                    self.assertEqual(os.listdir(os.path.join(profiles, each)), [])
+
+    def test_a_tree_and_a_re_run_keeping_the_files(self):
+        config = self.profile_tree("2.10")
+        env = dict(os.environ, XDG_CONFIG_HOME=config)
+        tree = os.path.join(self.root, "tree")
+        os.makedirs(os.path.join(tree, "old"))
+        shutil.copy(SUNSET, tree)
+        write_bytes(os.path.join(tree, "old", "sunset.svg"), line_drawing([b"sunset"]))
+        gradients = os.path.join(config, "GIMP", "2.10", "gradients")
+        sunset = os.path.join(gradients, "sunset")
+        # Each drawing by its own name: both in one folder, kept apart there.
+        out = self.run_args("-r", "--gimp", tree, env=env)
+        self.assertEqual((out.status, out.errors), (0, b""))
+        self.assertIn(created(b"sunset", b"sunset-2.ggr"), out)
+        before = files_in(sunset)
+        self.assertEqual(sorted(before), ["sea.ggr", "sunset-2.ggr", "sunset.ggr"])
+        again = self.run_args("-n", "-r", "--gimp", tree, env=env)
+        self.assertEqual((again, files_in(sunset)), (out, before))
+        self.assertEqual(os.listdir(gradients), ["sunset"])
 
     def test_no_profile_converts_nothing(self):
         config = self.profile_tree()

@@ -7,8 +7,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -179,7 +181,36 @@ int os::OpenStandardInput() { return _dup(_fileno(stdin)); }
 
 bool os::IsPipe(int fd) { return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_PIPE; }
 
-long os::ReadSome(int fd, char* data, std::size_t size) { return _read(fd, data, static_cast<unsigned>(size)); }
+namespace {
+
+// A fault of the device or the network a file is read from. The C run time
+// knows no errno for these and says EINVAL, which would read as a fault of
+// the program's own; POSIX says EIO.
+bool IsDeviceFault(unsigned long code) {
+    switch (code) {
+        case ERROR_NOT_READY:
+        case ERROR_CRC:
+        case ERROR_SECTOR_NOT_FOUND:
+        case ERROR_READ_FAULT:
+        case ERROR_GEN_FAILURE:
+        case ERROR_IO_DEVICE:
+        case ERROR_DEVICE_REMOVED:
+        case ERROR_DEV_NOT_EXIST:
+        case ERROR_UNEXP_NET_ERR:
+        case ERROR_NETNAME_DELETED:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+long os::ReadSome(int fd, char* data, std::size_t size) {
+    const long n = _read(fd, data, static_cast<unsigned>(size));
+    if (n < 0 && errno == EINVAL && IsDeviceFault(_doserrno)) errno = EIO;
+    return n;
+}
 
 long os::WriteSome(int fd, const char* data, std::size_t size) { return _write(fd, data, static_cast<unsigned>(size)); }
 

@@ -97,6 +97,10 @@ std::string GimpProfilesFolderAsWritten();
 
 // Whether the path names a folder (UTF-8, as every path here).
 bool IsFolder(const std::string& path);
+// Whether the path is a link to somewhere else, which a walk into subfolders
+// leaves out so that no loop can arise: a symbolic link, on Windows also a
+// junction.
+bool IsLink(const std::string& path);
 // The prefix that puts a file name into that folder: the folder with a
 // separator after it, unless it has one.
 std::string FolderPrefix(std::string folder);

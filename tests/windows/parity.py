@@ -920,6 +920,11 @@ PROFILE_TREES = {
 }
 
 
+class Link(str):
+    """An input that is a symbolic link to that path (Wine shows it as a
+    reparse point)."""
+
+
 def input_cases(rng):
     """The inputs users have, in both builds: wildcards (Windows expands
     them, the Linux build gets them as a shell expands them), folders,
@@ -976,8 +981,10 @@ def input_cases(rng):
                    "trail.svg": fade_band, "dot..svg": line_drawing([b"dot"]),
                    "dot. .svg": line_drawing([b"dot"], style=RED), ". .svg": line_drawing([b"dot"])}
     matched_folder = {"dir.svg/inner.svg": line_drawing([b"inner"]), "b.svg": line_drawing([b"b"])}
-    # -r: files first, then subfolders, each in byte order; no hidden folder.
-    tree = {"tree/a.svg": line_drawing([b"ta"]), "tree/B.svg": line_drawing([b"tb"]),
+    # -r: files first, then subfolders, each in byte order; no hidden folder,
+    # no link to a folder (one to a drawing is that drawing).
+    tree = {"tree/link": Link("sub"), "tree/sub/up": Link(".."), "tree/alias.svg": Link("a.svg"),
+            "tree/a.svg": line_drawing([b"ta"]), "tree/B.svg": line_drawing([b"tb"]),
             "tree/sub/c.svg": line_drawing([b"tc"]), "tree/sub/deeper/d.svgz": gz(line_drawing([b"td"])),
             "tree/.hidden/e.svg": line_drawing([b"hidden"]), "tree/Żółw/f.svg": line_drawing([b"tf"]),
             "tree/Sub/g.svg": line_drawing([b"tg"]), "tree/sub.svg/h.svg": line_drawing([b"th"]),
@@ -1116,7 +1123,10 @@ def prepare(folder, program, case):
         shutil.copy2(program, target)
     for name, data in case.inputs.items():
         (work_dir / name).parent.mkdir(parents=True, exist_ok=True)
-        (work_dir / name).write_bytes(data)
+        if isinstance(data, Link):
+            (work_dir / name).symlink_to(data)
+        else:
+            (work_dir / name).write_bytes(data)
     for name in case.blocked:
         (program_dir / name).mkdir()
     for name in case.folders:

@@ -3,34 +3,39 @@
 
 Generates drawings with odd ids (every kind of odd byte, device names, hidden
 and empty names), numbers in every notation and out of range, CR LF and mixed
-line ends, 0x1A bytes, a lone CR at the end, one-stop and short gradients,
-and runs each through both builds, in the argument mode (several drawings per
-run) and in the interactive mode (one typed path per run, some with a 0x1A in
-it). Read-only .ggr files with names in several scripts wait in the output
-folder of some runs: both builds keep them, read-only, with ERROR nr. 4. For
---xml it writes the same gradients in several XML layouts (one line, minified,
-attributes on the element lines, self-closing stops, comments inside the
-block, gradients outside it and in groups, svg: prefixes, internal entities,
-UTF-16, Latin-1 or US-ASCII, a byte-order mark), some of them not well-formed
-(UTF-16 ones also by a surrogate without its pair), and runs them with --xml
-in both modes. Batches of its own go beside them: drawings with the same ids
-into one folder (other colours, the same bytes, ids that differ in case,
-ASCII or not),
-every numbered error and several in one run, and the option forms, usage
-errors among them. So do the inputs users have: wildcards (given to the
-Windows build as they are, directly and through cmd /c, and to the Linux
-build as a shell that ignores case expands them), folders, compressed
-drawings (whole, with a name in the header, in several members, damaged,
-cut short) in both readings, --radial, and --gimp over made-up profile
-trees in APPDATA and XDG_CONFIG_HOME (drawings whose names differ in case
-only, or end in dots and blanks before the extension); the paths the
-program joins compared with "/". Fails on any
-difference in the console text or standard error (CR removed; the files that
-cannot be written compared by file name), in the exit status, in the set of
-file names, in a file's bytes (CR removed), when a Windows line end is not CR
-LF, when a run's report does not hold together (check_run_report), and when
-a read-only file was changed or is read-only no more. A difference known and
-reported is shown, not counted.
+line ends, 0x1A bytes, a lone CR at the end, one-stop and short gradients, and
+runs each through both builds, in the argument mode (several drawings per run)
+and in the interactive mode (one typed line per run, with blanks, quotes and
+lines around the path, some with a 0x1A in it). Read-only .ggr files with
+names in several scripts wait in the output folder of some runs: both builds
+keep them, read-only, with ERROR nr. 4. For --xml it writes the same gradients
+in several XML layouts (one line, minified, attributes on the element lines,
+self-closing stops, comments inside the block, gradients outside it and in
+groups, svg: prefixes, internal entities, UTF-16, Latin-1 or US-ASCII, a
+byte-order mark), some of them not well-formed (UTF-16 ones also by a
+surrogate without its pair), and runs them with --xml in both modes, and
+without it, where the default reading reads them as XML (or refuses them with
+the XML fault). Batches of its own go beside them: drawings with the same ids
+into one folder (other colours, the same bytes, ids that differ in case, ASCII
+or not), every numbered error and several in one run (each drawing's output on
+a line of its own), drawings neither reading takes and well-formed ones
+without gradients, and the option forms, usage errors among them. So do the
+inputs users have: wildcards (given to the Windows build as they are, directly
+and through cmd /c, and to the Linux build as a shell that ignores case
+expands them), folders, compressed drawings (whole, with a name in the header,
+in several members, damaged, cut short) in both readings, --radial, --gimp
+over made-up profile trees in APPDATA and XDG_CONFIG_HOME (drawings whose
+names differ in case only, or end in dots and blanks before the extension), -r
+over a tree with links in it, lists of drawings (-T, CR LF or LF lines, from
+standard input, NUL-separated with -0), -n over a folder an earlier run wrote,
+and a read that fails (/proc/self/mem, which Wine reads for the Windows
+build); the paths the program joins compared with "/". Fails on any difference
+in the console text or standard error (CR removed; the files that cannot be
+written compared by file name), in the exit status, in the set of file names,
+in a file's bytes (CR removed), when a Windows line end is not CR LF, when a
+run's report does not hold together (check_run_report), and when a read-only
+file was changed or is read-only no more. A difference known and reported is
+shown, not counted.
 
     parity.py --wine WINE --exe tintaro.exe --posix tintaro [--work DIR]
 

@@ -559,6 +559,7 @@ class ConsoleMatchesPosixBuild(WineTestCase):
         "stop_counts.svg": read_bytes(fixture("stop_counts.svg")),
         "sunset.svg": read_bytes(os.path.join(EXAMPLES, "sunset.svg")),
         "no_defs.svg": b"<svg\n   id=\"a\">\n</svg>\n",
+        "no_defs_not_xml.svg": b"<svg\n   id=\"a\">\n</g>\n",
         "no_gradients.svg": b"<defs\n   id=\"d\">\n<radialGradient\n   id=\"r\">\n"
         b"<stop\n   offset=\"0\" />\n</radialGradient>\n</defs>\n",
     }
@@ -566,10 +567,11 @@ class ConsoleMatchesPosixBuild(WineTestCase):
         ("two files in order", ["sunset.svg", "fade_band.svg"], None),
         ("one stop, short, backwards and undecoded stops", ["stop_counts.svg"], None),
         ("error 1 then a good file", ["missing.svg", "fade_band.svg"], None),
-        ("errors 2 and 3", ["no_defs.svg", "no_gradients.svg"], None),
+        ("no block or no gradient, well-formed or not", ["no_defs.svg", "no_gradients.svg", "no_defs_not_xml.svg"],
+         None),
         ("options: --output=DIR and --", ["--output=.", "--", "fade_band.svg"], None),
         ("an unknown option", ["fade_band.svg", "--nope"], None),
-        ("interactive, files in the current folder", [], b" \t\n fade_band.svg rest\n"),
+        ("interactive, files in the current folder", [], b" \t\n \"fade_band.svg\" \t\r\nrest\n"),
         ("interactive, input ends at once", [], b""),
     ]
 

@@ -285,7 +285,7 @@ def collect(work, real_count):
     compressed = [path for path, held in drawn if held.compressed]
     for path in compressed:
         items.append(Drawing(os.path.relpath(path, SHARE_ROOT), path, "svgz", True))
-    # Inkscape's drawings, most of them in layouts only the XML reading takes.
+    # Inkscape's drawings, many of them in layouts only the XML reading takes.
     inkscape = real_drawings(INKSCAPE_ROOT, real_count)
     for path in inkscape:
         items.append(Drawing(os.path.relpath(path, INKSCAPE_ROOT), path, "inkscape", True))

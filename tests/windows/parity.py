@@ -873,6 +873,11 @@ def batch_cases():
     for label, inputs, args, names, folders, expect in cases:
         blocked = ["fade.ggr"] if label == "error 4: a folder in the way" else []
         out.append(Case(label, names, inputs, args, blocked=blocked, expect=expect, folders=folders))
+    # A name handed on stays the run's though its file could not be written:
+    # the same bytes again go to a name of their own.
+    out.append(Case("a name not written stays the run's", {"g.ggr", "g-2.ggr", "g-3.ggr", "shared.ggr"}, red_blue,
+                    ["red.svg", "blue.svg", "red.svg"], kept={"g.ggr": b"kept\r\n"},
+                    expect=[ERROR_4 + b"g.ggr", created(b"g", b"g-2.ggr"), created(b"g", b"g-3.ggr")]))
     return out
 
 

@@ -552,6 +552,34 @@ class SharedStreams(WineTestCase):
         self.assertEqual(result.stdout, crlf(one_after_another(ERROR_1, GRADIENTS_RUN) + b"\n"))
 
 
+class StandardOutputFails(WineTestCase):
+    """Writes to standard output that fail: a reader gone has what it asked
+    for, a full disk is a failure of its own. The files are written all the
+    same, and the Linux build says the same."""
+
+    def test_a_reader_gone_is_no_failure_a_full_disk_is(self):
+        svg = read_bytes(fixture("fade_band.svg"))
+        full_disk = reported("standard output", b"No space left on device")
+        programs = [("Windows", EXE, WINE)] + ([("Linux", Path(POSIX_BIN), [])] if POSIX_BIN else [])
+        for label, expected in (("a reader gone", (0, b"")), ("a full disk", (1, full_disk))):
+            for build, program, prefix in programs:
+                with self.subTest(label, build=build):
+                    layout = self.layout(program, {"fade_band.svg": svg})
+                    if label == "a reader gone":
+                        reader, writer = os.pipe()
+                        os.close(reader)
+                    else:
+                        writer = os.open("/dev/full", os.O_WRONLY)
+                    try:
+                        result = subprocess.run(prefix + [str(layout.program), "fade_band.svg"], cwd=layout.work_dir,
+                                                stdin=subprocess.DEVNULL, stdout=writer, stderr=subprocess.PIPE,
+                                                start_new_session=True, timeout=TIMEOUT)
+                    finally:
+                        os.close(writer)
+                    self.assertEqual((result.returncode, result.stderr.replace(b"\r\n", b"\n")), expected)
+                    self.assertEqual(set(layout.written()[0]), set(GRADIENTS_FILES))
+
+
 @unittest.skipUnless(POSIX_BIN, "TINTARO_POSIX_BIN names no Linux build to compare with")
 class ConsoleMatchesPosixBuild(WineTestCase):
     INPUTS = {

@@ -1110,13 +1110,25 @@ def input_cases(rng):
         ("-n: the same bytes again share the run's file", again, ["-n", "-o", "out", "blue.svg", "red.svg", "blue.svg"],
          None, {"folders": ["out"], "earlier": [["-o", "out", "red.svg"]]},
          [created(b"g", b"g-2.ggr"), created(b"g") + created(b"shared")]),
+        ("-: standard input's drawing, then a file", compressed, ["-", "fade_band.svg"],
+         sunset.replace(b"\n", b"\r\n"), {}, [created(b"sunset"), created(b"band")]),
+        ("-: standard input's drawing, read again as XML", compressed, ["-"], read_bytes(fixture("one_line.svg")), {},
+         [created(b"fade")]),
+        ("-: standard input's drawing, compressed and cut", compressed, ["-"], compressed["cut-after.svgz"], {},
+         [damaged + b"stdin"]),
+        # A file of an earlier run whose name differs in case only is replaced
+        # on Windows and kept beside the new one on Linux: with -n, Windows
+        # gives the new one a name of its own.
+        ("-n: an earlier file whose name differs in case only", dict(again, **{"out/FADE.ggr": b"by hand"}),
+         ["-n", "-o", "out", "fade_band.svg"], None,
+         {"folders": ["out"], "known": "a name that differs in case only is one file on Windows, two on Linux"}, []),
         # Reading /proc/self/mem at its start fails on both (Wine reads it
         # for the Windows build): nothing is mapped at address 0.
         ("a read error", tree, ["/proc/self/mem", "fade_band.svg"], None, {},
          [ERROR_11 + b"/proc/self/mem", reported("/proc/self/mem", b"cannot read: Input/output error")]),
     ]
     names = {gradient_id + ".ggr" for gradient_id in INPUT_IDS | {"old"}}
-    return [Case(label, names | {"other.ggr"}, inputs, args, typed, expect=expect,
+    return [Case(label, names | {"other.ggr", "FADE.ggr"}, inputs, args, typed, expect=expect,
                  **dict({"joined_paths": True, "expand": typed is None}, **options))
             for label, inputs, args, typed, options, expect in cases]
 

@@ -1001,7 +1001,8 @@ def input_cases(rng):
             "tree/Sub/g.svg": line_drawing([b"tg"]), "tree/sub.svg/h.svg": line_drawing([b"th"]),
             "tree/notes.txt": b"not a drawing\n", "tree/empty/notes.txt": b"", "deep/x/y/i.svg": line_drawing([b"ti"]),
             "fade_band.svg": fade_band}
-    # -T: names one a line, CR LF or LF, blank lines naming nothing; -0: NUL-separated.
+    # -T: names one a line, CR LF or LF, blank lines naming nothing; -0:
+    # NUL-separated (in a file not named nul.txt: that is Windows' NUL device).
     names = ["fade_band.svg", "tree/sub/c.svg", "tree/Żółw/f.svg", "missing.svg", "tree/sub", "tree"]
     lists = dict(tree)
     lists["crlf.txt"] = "\r\n".join(names[:3] + ["", names[3]]).encode() + b"\r\n"

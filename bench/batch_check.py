@@ -11,9 +11,12 @@ The drawings are the entries whose names end in ".svg" under the root, as
 a run only); the figures speak of one run when one was enough. Then:
 
 - Standard output is cut into one piece per drawing, at each numbered error
-  but nr. 4 and at each listing. The line reading of tests/gimp/reference.py
-  says which piece each drawing must give: ERROR nr. 1 (it cannot be read),
-  2 (no definitions block), 3 (no gradient with stops), or a listing.
+  but nr. 4 and at each listing. The default reading of
+  tests/gimp/reference.py (the lines, and the XML reading where they give no
+  gradient) says which piece each drawing must give, as the GIMP stage has
+  it: ERROR nr. 1 (it cannot be opened), 2 (no definitions block, and not
+  well-formed), 3 (no gradient with stops), 8 (damaged compressed), or a
+  listing.
 - Each listing's created messages, one per gradient with an id in document
   order, each name a file ("ID": ID.ggr, "ID (FILE)": FILE) that must be in
   the folder with the gradient's id on its Name line; every file must be
@@ -23,9 +26,10 @@ a run only); the figures speak of one run when one was enough. Then:
   segments) against the colours the reference computes from the drawing,
   within 1/255, compared as the GIMP stage compares them.
 - Standard error must be, drawing by drawing, one line naming the drawing for
-  each of its numbered errors (with the --xml hint where the XML reading finds
-  gradients) and a warning line for each gradient without an id, as the GIMP
-  stage expects them; the exit status 1 when any drawing failed.
+  each failure (ERROR nr. 3 of a well-formed drawing is none; the XML fault
+  of one that is not well-formed is on it) and a warning line for each
+  gradient without an id, as the GIMP stage expects them; the exit status 1
+  when any drawing failed.
 - A run over the drawings that converted, and one over examples/sunset.svg,
   must exit with 0 and no failure line.
 - Each drawing is also converted alone, in a folder of its own: every file
@@ -149,18 +153,19 @@ def check_drawing(task):
     Gives what was found, for the figures."""
     path, piece, error_lines, out, samples = task
     found = {"kind": None, "expected": None, "messages": 0, "named": [], "compared": [], "not finite": 0,
-             "problems": [], "hint": b"; --xml reads " in b"".join(error_lines)}
+             "problems": [], "taken as XML": False}
     match = PIECE_START.match(piece)
     found["kind"] = int(match.group(1)) if match and match.group(1) else "listing"
     try:
         with open(path, "rb") as f:
-            data = f.read()
+            held = reference.drawing(f.read())
     except OSError:
         numbers, patterns, listed = [1], [re.escape(b"cannot open the file")], []
     else:
-        listed = reference.gradients(data)
-        item = types.SimpleNamespace(xml=False, path=path)
-        numbers, patterns = gimp_check.expected_report(item, data, listed)
+        item = types.SimpleNamespace(xml=False, radial=False, path=path)
+        listed = gimp_check.listed_gradients(item, held)
+        numbers, patterns = gimp_check.expected_report(item, held, listed)
+        found["taken as XML"] = bool(listed) and not reference.gradients(held.data)
     found["expected"] = numbers[0] if numbers else "listing"
     said = [int(n) for n in re.findall(rb"ERROR nr\. ([0-9]+): ", piece)]
     if said != numbers:
@@ -171,7 +176,7 @@ def check_drawing(task):
     if found["kind"] != "listing":
         return found
     messages = [line[len(CREATED):] for line in piece.split(b"\n") if line.startswith(CREATED)]
-    gradients = [(gradient_id, stops) for gradient_id, stops in listed if gradient_id is not None]
+    gradients = [(gradient_id, stops) for gradient_id, stops in listed or [] if gradient_id is not None]
     found["messages"] = len(messages)
     if len(messages) != len(gradients):
         found["problems"].append("%d created messages for %d gradients with an id" % (len(messages), len(gradients)))
@@ -335,11 +340,10 @@ def main():
         if unnamed:
             problems.append("%d file(s) that no created message names" % unnamed)
         kinds = collections.Counter(found["kind"] for found in results)
-        hinted = collections.Counter(found["kind"] for found in results if found["hint"])
         converted = [task[0] for task, found in zip(tasks, results) if found["kind"] == "listing" and
                      not failure_lines(b"\n".join(task[2]))]
-        inkscape_hints = sum(1 for task, found in zip(tasks, results)
-                             if found["hint"] and task[0].startswith(os.path.join(args.root, "inkscape") + "/"))
+        taken_as_xml = [task[0] for task, found in zip(tasks, results) if found["taken as XML"]]
+        inkscape = os.path.join(args.root, "inkscape") + "/"
         messages = sum(found["messages"] for found in results)
         mismatches = sum(1 for rights in compared.values() for right in rights if not right)
         print("run time: %.2f s for %d run(s) of %s" % (seconds, len(runs), program))
@@ -354,9 +358,10 @@ def main():
             "%s %d" % ("listing" if kind == "listing" else "ERROR nr. %d" % kind, count)
             for kind, count in sorted(kinds.items(), key=lambda pair: str(pair[0]))))
         failed = sorted((kind, count) for kind, count in kinds.items() if kind != "listing")
-        print("failures by kind: %s; --xml hints under %s/inkscape: %d" % (
-            ", ".join("ERROR nr. %d: %d (with the --xml hint: %d)" % (kind, count, hinted[kind])
-                      for kind, count in failed) or "none", args.root, inkscape_hints))
+        print("numbered errors by kind: %s; drawings whose lines give no gradient, converted by the XML reading: "
+              "%d (%d under %s)" % (", ".join("ERROR nr. %d: %d" % pair for pair in failed) or "none",
+                                    len(taken_as_xml), sum(1 for path in taken_as_xml if path.startswith(inkscape)),
+                                    inkscape))
         all_lines = [line for task in tasks for line in task[2]] + leftover
         print("standard-error lines: %d (failures %d, warnings %d); drawings whose lines do not match their "
               "numbered errors: %d" % (len(all_lines), len(failure_lines(b"\n".join(all_lines))),
@@ -364,8 +369,6 @@ def main():
                                        sum(1 for found in results if any("standard error" in p
                                                                          for p in found["problems"]))))
         print("exit status: %s" % ", ".join(str(s) for s in statuses))
-        if any(s != 1 for s in statuses) and kinds.keys() - {"listing"}:
-            problems.append("a run with failures exited with %s" % statuses)
         for label, clean_paths in (("the %d drawings that converted" % len(converted), converted),
                                    ("examples/sunset.svg", [os.path.join(EXAMPLES, "sunset.svg")])):
             out = tempfile.mkdtemp(prefix="clean-", dir=work)

@@ -33,7 +33,7 @@ OutputState output;
 // leaves it.
 void NoteWriteError() {
     if (output.writeError == 0 && (std::ferror(stdout) != 0 || std::cout.fail())) {
-        output.writeError = errno != 0 ? errno : EIO;
+        output.writeError = errno != 0 ? os::PosixErrno(errno) : EIO;
     }
 }
 

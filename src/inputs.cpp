@@ -143,9 +143,9 @@ void DrawingList::List(const std::string& folder) {
         std::error_code ignored;
         return IsDrawingName(name) && entry.is_regular_file(ignored);
     };
-    const auto isSubfolder = [](const fs::directory_entry& entry, const std::string& name) {
+    const auto isSubfolder = [&prefix](const fs::directory_entry& entry, const std::string& name) {
         std::error_code ignored;
-        return name[0] != '.' && !entry.is_symlink(ignored) && entry.is_directory(ignored);
+        return name[0] != '.' && entry.is_directory(ignored) && !IsLink(prefix + name);
     };
     std::vector<Pending> found;
     for (std::string& name : NamesIn(folder, isDrawing)) found.push_back({Pending::Kind::Drawing, prefix + name});

@@ -97,6 +97,10 @@ std::string GimpProfilesFolderAsWritten();
 
 // Whether the path names a folder (UTF-8, as every path here).
 bool IsFolder(const std::string& path);
+// Whether the path is a link to somewhere else, which a walk into subfolders
+// leaves out so that no loop can arise: a symbolic link, on Windows also a
+// junction.
+bool IsLink(const std::string& path);
 // The prefix that puts a file name into that folder: the folder with a
 // separator after it, unless it has one.
 std::string FolderPrefix(std::string folder);
@@ -118,8 +122,13 @@ int OpenStandardInput();
 // bytes once: opened again by its path it gives other bytes, or none.
 bool IsPipe(int fd);
 // Like read(2): bytes read, 0 at the end, negative on an error (errno says
-// which).
+// which, as PosixErrno gives it).
 long ReadSome(int fd, char* data, std::size_t size);
+// The errno a failed read or write of the C library left, as POSIX names
+// the failure. Windows' C run time says EINVAL where it has no errno for the
+// system's error: a pipe whose reader has gone is EPIPE, a fault of the
+// device or the network EIO.
+int PosixErrno(int error);
 void CloseFile(int fd);
 }  // namespace os
 

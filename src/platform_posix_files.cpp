@@ -325,6 +325,8 @@ bool os::IsPipe(int fd) {
     return fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
 }
 
+int os::PosixErrno(int error) { return error; }
+
 long os::ReadSome(int fd, char* data, std::size_t size) {
     ssize_t n;
     do {

@@ -15,6 +15,11 @@ const char os::kSeparator = '/';
 
 bool WildcardsLeftToProgram() { return false; }
 
+bool IsLink(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 std::string GimpProfilesFolder() {
     const char* home = std::getenv("HOME");
 #ifdef __APPLE__

@@ -7,8 +7,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -179,7 +181,36 @@ int os::OpenStandardInput() { return _dup(_fileno(stdin)); }
 
 bool os::IsPipe(int fd) { return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_PIPE; }
 
-long os::ReadSome(int fd, char* data, std::size_t size) { return _read(fd, data, static_cast<unsigned>(size)); }
+// The C run time leaves the system's own error in _doserrno.
+int os::PosixErrno(int error) {
+    if (error != EINVAL) return error;
+    switch (_doserrno) {
+        case ERROR_NO_DATA:
+        case ERROR_BROKEN_PIPE:
+        case ERROR_PIPE_NOT_CONNECTED:
+            return EPIPE;
+        case ERROR_NOT_READY:
+        case ERROR_CRC:
+        case ERROR_SECTOR_NOT_FOUND:
+        case ERROR_READ_FAULT:
+        case ERROR_WRITE_FAULT:
+        case ERROR_GEN_FAILURE:
+        case ERROR_IO_DEVICE:
+        case ERROR_DEVICE_REMOVED:
+        case ERROR_DEV_NOT_EXIST:
+        case ERROR_UNEXP_NET_ERR:
+        case ERROR_NETNAME_DELETED:
+            return EIO;
+        default:
+            return error;
+    }
+}
+
+long os::ReadSome(int fd, char* data, std::size_t size) {
+    const long n = _read(fd, data, static_cast<unsigned>(size));
+    if (n < 0) errno = os::PosixErrno(errno);
+    return n;
+}
 
 long os::WriteSome(int fd, const char* data, std::size_t size) { return _write(fd, data, static_cast<unsigned>(size)); }
 
@@ -223,8 +254,9 @@ std::error_code OutputFolder::Write(const std::string& name, const std::string& 
     int fd = CreateTemporaryBeside(target, place_->temporaries, temporary);
     if (fd < 0) return LastError();
     bool written = os::WriteAll(fd, WithPlatformLineEnds(text));
-    std::error_code failure = written ? std::error_code() : std::error_code(errno, std::generic_category());
-    if (_close(fd) != 0 && !failure) failure = std::error_code(errno, std::generic_category());
+    std::error_code failure =
+        written ? std::error_code() : std::error_code(os::PosixErrno(errno), std::generic_category());
+    if (_close(fd) != 0 && !failure) failure = std::error_code(os::PosixErrno(errno), std::generic_category());
     if (!failure && MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
         ProcessTemporaries().Forget();
         return {};

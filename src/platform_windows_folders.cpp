@@ -44,6 +44,18 @@ bool IsFolder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// Symbolic links and junctions are name surrogates; Wine gives its links to
+// Linux's no tag. Other reparse points (OneDrive's folders among them) are
+// the folders they seem.
+bool IsLink(const std::string& path) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(os::WidePath(path).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    const DWORD tag = found.dwReserved0;
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && (tag == 0 || IsReparseTagNameSurrogate(tag));
+}
+
 // The CRT's argv is in the ANSI code page, which cannot hold every name.
 std::vector<std::string> ProgramArguments(int argc, char* argv[]) {
     int count = 0;

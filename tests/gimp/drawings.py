@@ -11,9 +11,9 @@ drawing, plus a fixed set of random gradients. Each drawing is in the line
 layout the program reads, with ids unique over all generated drawings but
 the ones that repeat.
 
-xml_generated() gives drawings in layouts only --xml reads (on one line,
-minified, svg: prefixes and other namespaces, entities, gradients in groups
-and inside gradients, UTF-16 and ISO-8859-1, and files that are not
+xml_generated() gives drawings in layouts only the XML reading reads (on one
+line, minified, svg: prefixes and other namespaces, entities, gradients in
+groups and inside gradients, UTF-16 and ISO-8859-1, and files that are not
 well-formed XML).
 
 radial_generated() gives drawings with radial gradients, in the line layout
@@ -477,7 +477,7 @@ def _xml_radial_cases():
 
 
 def radial_generated():
-    """[(file name, svg bytes, compare samples, note, only --xml reads it)]
+    """[(file name, svg bytes, compare samples, note, only the XML reading reads it)]
     of the drawings with radial gradients."""
     result = [(name + ".svg", drawing(gradients), True, note, False) for name, note, gradients in _radial_cases()]
     result += [(name + ".svg", data, True, note, True) for name, note, data in _xml_radial_cases()]
@@ -518,9 +518,8 @@ def compressed():
          "two gzip members, the second starting inside the block"),
         ("gz-as-svg.svg", _gzip(cases["numbers.svg"]), True, "gzip under a .svg name: read by its bytes"),
         ("gz-cut-in-defs.svgz", _gzip(cases["random.svg"])[:400], True, "cut inside the block: ERROR nr. 8"),
-        ("gz-cut-after-defs.svgz", cut, True, "cut after the block: the line reading has what it needs, --xml "
-         "ERROR nr. 8"),
-        ("gz-wrong-crc.svgz", bytes(wrong_crc), True, "a wrong CRC: found after the block, as a cut is"),
+        ("gz-cut-after-defs.svgz", cut, True, "cut after the block: ERROR nr. 8 all the same, in both readings"),
+        ("gz-wrong-crc.svgz", bytes(wrong_crc), True, "a wrong CRC, found after the block: ERROR nr. 8"),
     ]
 
 
@@ -665,7 +664,7 @@ def _xml_cases():
 
 def xml_generated():
     """[(file name, svg bytes, compare samples, note)] of the drawings only
-    --xml reads."""
+    the XML reading reads."""
     return [("xml-" + name + ".svg", data, True, note) for name, note, data in _xml_cases()]
 
 

@@ -11,25 +11,29 @@
    linearGradient that Debian's GIMP installs under /usr/share/gimp/2.0 (all of
    them; --real N takes N evenly spaced ones of the sorted list, for a quicker
    run), and every compressed drawing under /usr/share (.svgz: Inkscape's
-   examples). Then, with --xml, all of them again, the generated drawings in
-   XML layouts only --xml reads, and the SVG files with a linearGradient that
-   Debian's Inkscape installs under /usr/share/inkscape (--real N takes N of
-   them too). Then, with --radial, in both readings: the generated drawings
+   examples), the generated drawings in XML layouts and the SVG files with a
+   linearGradient that Debian's Inkscape installs under /usr/share/inkscape
+   (--real N takes N of them too), which the default reading takes as --xml
+   does where their lines give nothing. Then, with --xml, all of them again.
+   Then, with --radial, in both readings: the generated drawings
    with radial gradients and every drawing under /usr/share that mentions
    radialGradient (--real N takes N of them, and all whose radial gradients
    have stops of their own). Each conversion gets a folder of its own:
    gradient ids repeat across drawings. The program runs under a fake
    argv[0] inside that folder (it writes beside argv[0]), many side by side.
    Each run's report must hold together (standard output ends with a line
-   end, one standard-error line per numbered error, exit status 1 then, else
-   0) and be the one the reference expects: no numbered error where it lists
-   gradients with children; else ERROR nr. 2 (no definitions block) or 3,
-   with the --xml hint where the XML reading finds gradients; with --xml,
-   ERROR nr. 5 and no file for a file it finds not well-formed, and for no
-   other; ERROR nr. 8 and no file where the reading meets the damage of a
-   compressed drawing (the line reading meets none after the definitions
-   block). Standard error must be exactly those lines, each naming the
-   drawing, and a warning line for each gradient without an id. There must be one created message
+   end, one standard-error line per failure, exit status 1 then, else 0)
+   and be the one the reference expects: no numbered error where it lists
+   gradients with children. The default reading takes a drawing whose lines
+   give none as --xml takes it; where that finds no gradient either, ERROR
+   nr. 3's text, which is no failure for well-formed XML; where the drawing
+   is not well-formed, ERROR nr. 2 (no definitions block) or 3, with the XML
+   fault on standard error. With --xml, ERROR nr. 5 and no file for a file
+   it finds not well-formed, and for no other; ERROR nr. 3's text, and no
+   failure, for one without gradients. ERROR nr. 8 and no file for a damaged
+   compressed drawing, in both readings, wherever the damage is. Standard
+   error must be exactly those lines, each naming the drawing, and a warning
+   line for each gradient without an id. There must be one created message
    for each gradient with an id, in document order, each naming a file
    that is there ("ID" names ID.ggr, "ID (FILE)" names FILE) whose Name
    line is the gradient's id; every file must be named by one, and no two
@@ -110,8 +114,6 @@ SHOWN_FAILURES = 200
 GIMP_TIMEOUT = 600
 PROCESSORS = len(os.sched_getaffinity(0))
 NOT_WELL_FORMED = error_number(5)
-# How far the program looks for its --xml hint.
-HINT_LOOK_LIMIT = 16 * 1024 * 1024
 
 SCRIPT = r"""
 (let* ((builtin (map string->symbol (cadr (gimp-gradients-get-list ""))))
@@ -154,7 +156,7 @@ class Drawing:
         self.console = self.errors = b""
         self.status = None
         self.failed = None  # the numbered error the run gave, where the reference expects one
-        self.hint = False  # whether its standard-error line has the --xml hint
+        self.taken_as_xml = False  # the default reading's lines gave nothing, the XML reading gradients
         self.renamed = 0  # gradients whose file is named ID-N.ggr
         self.radials = 0  # radial gradients with a created message
 
@@ -264,12 +266,11 @@ def collect(work, real_count):
         items.append(Drawing(os.path.relpath(path, REPO), path, "fixture", True))
     generated = os.path.join(work, "generated")
     os.mkdir(generated)
-    xml_only = []
-    radials, xml_radials = [], []
-    radial_sets = [(name, data, compare, note, xml_radials if xml else radials)
-                   for name, data, compare, note, xml in drawings.radial_generated()]
+    radials = []
+    radial_sets = [(name, data, compare, note, radials) for name, data, compare, note, _ in drawings.radial_generated()]
+    # The drawings in XML layouts too: the default reading takes them as --xml does.
     for name, data, compare, note, into in ([case + (items,) for case in drawings.generated()] +
-                                            [case + (xml_only,) for case in drawings.xml_generated()] +
+                                            [case + (items,) for case in drawings.xml_generated()] +
                                             [case + (items,) for case in drawings.compressed()] + radial_sets):
         path = os.path.join(generated, name)
         with open(path, "wb") as f:
@@ -277,7 +278,6 @@ def collect(work, real_count):
         into.append(Drawing("generated/" + name, path, "generated", compare, note))
     # Without --radial, the radial gradients stay out.
     items += radials
-    xml_only += xml_radials
     reals = real_drawings(REAL_ROOT, real_count)
     for path in reals:
         items.append(Drawing(os.path.relpath(path, REAL_ROOT), path, "real", True))
@@ -285,14 +285,14 @@ def collect(work, real_count):
     compressed = [path for path, held in drawn if held.compressed]
     for path in compressed:
         items.append(Drawing(os.path.relpath(path, SHARE_ROOT), path, "svgz", True))
-    both = [item.again(xml=True) for item in items + xml_only]
+    # Inkscape's drawings, many of them in layouts only the XML reading takes.
     inkscape = real_drawings(INKSCAPE_ROOT, real_count)
     for path in inkscape:
-        both.append(Drawing(os.path.relpath(path, INKSCAPE_ROOT), path, "inkscape", True, xml=True))
+        items.append(Drawing(os.path.relpath(path, INKSCAPE_ROOT), path, "inkscape", True))
+    both = [item.again(xml=True) for item in items]
     with_radial = [Drawing(os.path.relpath(path, SHARE_ROOT), path, "radial", True)
                    for path in radial_drawings(drawn, real_count)]
     radial = [item.again(xml=xml, radial=True) for xml in (False, True) for item in radials + with_radial]
-    radial += [item.again(xml=True, radial=True) for item in xml_radials]
     counts = {REAL_ROOT: len(reals), INKSCAPE_ROOT: len(inkscape), "svgz": len(compressed), "radial": len(with_radial)}
     return items + both + radial, counts
 
@@ -338,47 +338,36 @@ def convert(program, items, work, check):
                        % (item.label, len(item.files)))
 
 
-def damage_met(item, held):
-    """Whether the reading meets the damage of a compressed drawing: the XML
-    reading reads to the end, the line reading to the end of the block."""
-    return held.damaged and (item.xml or not reference.defs_complete(held.data))
-
-
 def listed_gradients(item, held):
     """What the reference lists from the drawing in the run's reading; None
-    where the XML reading finds it not well-formed; [] where the damage of a
-    compressed drawing is met first."""
-    if damage_met(item, held):
+    where the XML reading finds it not well-formed (in the default reading:
+    the lines give nothing, and it is not well-formed); [] for a damaged
+    compressed drawing, which gives nothing."""
+    if held.damaged:
         return []
     if item.xml:
         return reference.xml_gradients(held.data, item.radial)
-    return reference.gradients(held.data, item.radial)
+    return reference.gradients(held.data, item.radial) or reference.xml_gradients(held.data, item.radial)
 
 
 def expected_report(item, held, listed):
     """The numbered errors the run must give, and its standard error, as far
-    as the reference tells them: (numbers, lines), each line a bytes pattern."""
-    data = held.data
-    if damage_met(item, held):
+    as the reference tells them: (numbers, lines), each line a bytes pattern.
+    A well-formed drawing without gradients is told so, and is no failure."""
+    if held.damaged:
         return [8], [b"damaged compressed file: [^\n]+"]
-    if listed is None:
-        return [5], [b"not well-formed XML at ([^\n]*)"]
     if listed:
         return [], [b"warning: a gradient without an id is skipped" for gradient_id, _ in listed if gradient_id is None]
-    hint = b""
-    if not item.xml:
-        # What the XML reading would find, looking at the first 16 MB; nothing
-        # where it meets damage.
-        found = reference.xml_gradients(data, item.radial)
-        if len(data) > HINT_LOOK_LIMIT:
-            hint = rb"(?:; --xml reads (?:at least )?[0-9]+ gradients? from it)?"
-        elif found and not held.damaged:
-            noun = b"gradients" if len(found) > 1 else b"gradient"
-            hint = re.escape(b"; --xml reads %d %s from it" % (len(found), noun))
-    if not item.xml and reference.defs_lines(data) is None:
-        return [2], [re.escape(b"no definitions block in the editor's layout") + hint]
+    if listed is not None:
+        return [3], []
+    if item.xml:
+        return [5], [b"not well-formed XML at ([^\n]*)"]
     kinds = b"linear or radial" if item.radial else b"linear"
-    return [3], [re.escape(b"no %s gradient with stops" % kinds) + hint]
+    if reference.defs_lines(held.data) is None:
+        number, why = 2, b"no definitions block in the editor's layout"
+    else:
+        number, why = 3, b"no %s gradient with stops" % kinds
+    return [number], [re.escape(why + b"; not well-formed XML at ") + b"[^\n]+"]
 
 
 def check_report(item, held, listed, check):
@@ -408,7 +397,8 @@ def check_report(item, held, listed, check):
                    % (item.label, match.group(1), item.console[-200:]))
     if numbers:
         item.failed = numbers[0]
-        item.hint = b"; --xml reads " in item.errors
+    elif not item.xml and not reference.gradients(held.data, item.radial):
+        item.taken_as_xml = True
 
 
 def name_line(gradient_id):
@@ -1219,12 +1209,12 @@ def main():
         print("--xml: %d drawings not well-formed (ERROR nr. 5), as the reference has it" % refused)
         print_input_summary(items, stats, option)
         failed = collections.Counter(item.failed for item in items if item.failed)
-        hinted = collections.Counter(item.failed for item in items if item.hint)
-        errors = "; ".join("ERROR nr. %d in %d drawings (%d with the --xml hint)" % (n, failed[n], hinted[n])
-                           for n in sorted(failed))
+        errors = "; ".join("ERROR nr. %d in %d drawings" % (n, failed[n]) for n in sorted(failed))
         print("run reports, each as the reference expects: %s; exit status 1 for %d runs; %d warnings of a gradient "
-              "without an id" % (errors, sum(1 for item in items if item.status == 1),
-                                 sum(item.errors.count(b": warning: ") for item in items)))
+              "without an id; %d drawings whose lines give no gradient converted by the XML reading without --xml"
+              % (errors, sum(1 for item in items if item.status == 1),
+                 sum(item.errors.count(b": warning: ") for item in items),
+                 sum(1 for item in items if item.taken_as_xml)))
         print("repeated ids within a drawing: %d gradients in a file of their own (-2, -3, ...), %d sharing an "
               "earlier gradient's file of the same bytes"
               % (sum(item.renamed for item in items), sum(len(f.gradients) - 1 for item in items for f in item.files)))

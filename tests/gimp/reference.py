@@ -134,13 +134,6 @@ class Listed(tuple):
         return listed
 
 
-def defs_complete(data):
-    """Whether the bytes hold the definitions block through its "</defs>"
-    line and that line's end: a reading of the lines needs nothing after."""
-    lines = defs_lines(data[:data.rfind(b"\n") + 1])
-    return bool(lines) and lines[-1] == b"</defs>"
-
-
 def defs_lines(data):
     """The lines from "<defs" through "</defs>", each without one trailing CR
     and without its leading blanks (spaces only); None when there is no block."""

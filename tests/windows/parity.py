@@ -3,34 +3,39 @@
 
 Generates drawings with odd ids (every kind of odd byte, device names, hidden
 and empty names), numbers in every notation and out of range, CR LF and mixed
-line ends, 0x1A bytes, a lone CR at the end, one-stop and short gradients,
-and runs each through both builds, in the argument mode (several drawings per
-run) and in the interactive mode (one typed path per run, some with a 0x1A in
-it). Read-only .ggr files with names in several scripts wait in the output
-folder of some runs: both builds keep them, read-only, with ERROR nr. 4. For
---xml it writes the same gradients in several XML layouts (one line, minified,
-attributes on the element lines, self-closing stops, comments inside the
-block, gradients outside it and in groups, svg: prefixes, internal entities,
-UTF-16, Latin-1 or US-ASCII, a byte-order mark), some of them not well-formed
-(UTF-16 ones also by a surrogate without its pair), and runs them with --xml
-in both modes. Batches of its own go beside them: drawings with the same ids
-into one folder (other colours, the same bytes, ids that differ in case,
-ASCII or not),
-every numbered error and several in one run, and the option forms, usage
-errors among them. So do the inputs users have: wildcards (given to the
-Windows build as they are, directly and through cmd /c, and to the Linux
-build as a shell that ignores case expands them), folders, compressed
-drawings (whole, with a name in the header, in several members, damaged,
-cut short) in both readings, --radial, and --gimp over made-up profile
-trees in APPDATA and XDG_CONFIG_HOME (drawings whose names differ in case
-only, or end in dots and blanks before the extension); the paths the
-program joins compared with "/". Fails on any
-difference in the console text or standard error (CR removed; the files that
-cannot be written compared by file name), in the exit status, in the set of
-file names, in a file's bytes (CR removed), when a Windows line end is not CR
-LF, when a run's report does not hold together (check_run_report), and when
-a read-only file was changed or is read-only no more. A difference known and
-reported is shown, not counted.
+line ends, 0x1A bytes, a lone CR at the end, one-stop and short gradients, and
+runs each through both builds, in the argument mode (several drawings per run)
+and in the interactive mode (one typed line per run, with blanks, quotes and
+lines around the path, some with a 0x1A in it). Read-only .ggr files with
+names in several scripts wait in the output folder of some runs: both builds
+keep them, read-only, with ERROR nr. 4. For --xml it writes the same gradients
+in several XML layouts (one line, minified, attributes on the element lines,
+self-closing stops, comments inside the block, gradients outside it and in
+groups, svg: prefixes, internal entities, UTF-16, Latin-1 or US-ASCII, a
+byte-order mark), some of them not well-formed (UTF-16 ones also by a
+surrogate without its pair), and runs them with --xml in both modes, and
+without it, where the default reading reads them as XML (or refuses them with
+the XML fault). Batches of its own go beside them: drawings with the same ids
+into one folder (other colours, the same bytes, ids that differ in case, ASCII
+or not), every numbered error and several in one run (each drawing's output on
+a line of its own), drawings neither reading takes and well-formed ones
+without gradients, and the option forms, usage errors among them. So do the
+inputs users have: wildcards (given to the Windows build as they are, directly
+and through cmd /c, and to the Linux build as a shell that ignores case
+expands them), folders, compressed drawings (whole, with a name in the header,
+in several members, damaged, cut short) in both readings, --radial, --gimp
+over made-up profile trees in APPDATA and XDG_CONFIG_HOME (drawings whose
+names differ in case only, or end in dots and blanks before the extension), -r
+over a tree with links in it, lists of drawings (-T, CR LF or LF lines, from
+standard input, NUL-separated with -0), -n over a folder an earlier run wrote,
+and a read that fails (/proc/self/mem, which Wine reads for the Windows
+build); the paths the program joins compared with "/". Fails on any difference
+in the console text or standard error (CR removed; the files that cannot be
+written compared by file name), in the exit status, in the set of file names,
+in a file's bytes (CR removed), when a Windows line end is not CR LF, when a
+run's report does not hold together (check_run_report), and when a read-only
+file was changed or is read-only no more. A difference known and reported is
+shown, not counted.
 
     parity.py --wine WINE --exe tintaro.exe --posix tintaro [--work DIR]
 
@@ -58,9 +63,10 @@ import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))  # tintaro_testing, which all suites share
-from tintaro_testing import (ERROR_1, ERROR_4, ERROR_5, ERROR_8, ERROR_9, ERROR_10, EXAMPLES,  # noqa: E402
-                             cannot_open, check_run_report, created, files_in, fixture, line_drawing, read_bytes,
-                             reported, run_captured)
+from tintaro_testing import (ERROR_1, ERROR_2, ERROR_3, ERROR_4, ERROR_5, ERROR_8, ERROR_9, ERROR_10,  # noqa: E402
+                             ERROR_11, EXAMPLES, GRADIENTS_RUN, NO_BLOCK, NO_GRADIENT, NO_GRADIENT_RADIAL_TOO,
+                             cannot_open, check_run_report, created, files_in, fixture, line_drawing,
+                             not_xml_either, one_after_another, read_bytes, reported, run_captured)
 
 # ERROR nr. 4 with the file name tried, its folder part apart; the same on
 # standard error, where a line holds no separator after the file's.
@@ -597,7 +603,7 @@ def xml_drawing(rng, items, layout, fault=False):
 
 class Case:
     def __init__(self, label, names, inputs, args=(), typed=None, blocked=(), expect=(), kept=None, folders=(),
-                 expand=False, via_cmd=False, gimp=None, joined_paths=False, known=None):
+                 expand=False, via_cmd=False, gimp=None, joined_paths=False, known=None, earlier=()):
         self.label = label
         # The file names its ids may give (Names, or the names themselves).
         self.names = names if isinstance(names, set) else {name.decode("utf-8") for name in names.keys.values()}
@@ -621,6 +627,9 @@ class Case:
         self.joined_paths = joined_paths
         # A difference known and reported: shown, not counted as a failure.
         self.known = known
+        # The arguments of runs before this one in the same folders, whose
+        # files it finds (their outcome is not compared).
+        self.earlier = list(earlier)
 
 
 # Read-only targets: the read-only attribute is looked up through the wide
@@ -664,9 +673,25 @@ def argument_case(rng, index, count):
     return Case("arguments %d" % index, names, inputs, args, blocked=blocked, expect=expect, kept=kept)
 
 
+# What may stand around the typed line: blank lines before it, blanks and
+# tabs around the path, and lines after it, none of them part of the path.
+TYPED_BEFORE = ["", " ", "\n", "\t \n", "\r\n  "]
+TYPED_AFTER = ["", "\n", "\r\n", " \t\n", "\t", "\nrest\n"]
+
+
+def typed_line(rng, word):
+    """The word typed as a line: around it what the program drops, and at
+    times one pair of quotes."""
+    if rng.randrange(5) == 0:
+        quote = rng.choice("\"'")
+        word = quote + word + quote
+    return rng.choice(TYPED_BEFORE) + word + rng.choice(TYPED_AFTER)
+
+
 def interactive_case(rng, index):
     names = Names(rng)
-    file_name = rng.choice(["t%d.svg", "żółw-%d.svg", "Ü%d.svg"]) % index
+    # The whole line is the path: blanks inside it are the name's.
+    file_name = rng.choice(["t%d.svg", "żółw-%d.svg", "Ü%d.svg", "rysunek %d.svg", "a  b %d.svg"]) % index
     kept = {}
     if rng.randrange(6) == 0:
         data, kept = kept_drawing(rng, names, index)
@@ -679,24 +704,34 @@ def interactive_case(rng, index):
         # Typed bytes are read as they are: the 0x1A is part of the word,
         # which names no file (Windows names cannot hold it). A read that
         # stopped at it would open the drawing given the name before it.
-        cut = rng.randint(1, len(file_name))
+        # A cut after a blank would name a file that Windows cannot hold.
+        cut = rng.choice([k for k in range(1, len(file_name) + 1) if file_name[k - 1] != " "])
         word = file_name[:cut] + "\x1a" + file_name[cut:]
         inputs[file_name[:cut]] = data
         expect = [ERROR_1]
-    typed = rng.choice(["", " ", "\n", "\t \n"]) + word + rng.choice(["", "\n", "\r\n", " rest\n", "\tx"])
+    typed = typed_line(rng, word)
     if rng.randrange(12) == 0:
         typed = rng.choice(["", "\n", "missing.svg\n"])
         expect = []
     return Case("interactive %d" % index, names, inputs, typed=typed.encode(), expect=expect, kept=kept)
 
 
-def xml_argument_case(rng, index):
-    """The same gradients in several layouts, --xml anywhere among the files."""
+def xml_layouts(xml):
+    """The layouts for --xml, or for the default reading: without the
+    editor's, whose lines it reads as they are (entities and all), as the
+    line-layout runs do."""
+    return LAYOUTS if xml else [layout for layout in LAYOUTS if layout != "editor"]
+
+
+def xml_argument_case(rng, index, xml=True):
+    """The same gradients in several layouts, --xml anywhere among the files;
+    without xml, the default reading, which reads them as XML where their
+    lines give no gradient."""
     names = Names(rng, xml=True)
     items = xml_gradients(rng, names)
     inputs = {}
     args = []
-    for n, layout in enumerate(rng.sample(LAYOUTS, rng.randint(1, 5))):
+    for n, layout in enumerate(rng.sample(xml_layouts(xml), rng.randint(1, 5))):
         file_name = "x%d-%d-%s.svg" % (index, n, layout)
         inputs[file_name] = xml_drawing(rng, items, layout, fault=rng.randrange(10) == 0)
         args.append(file_name)
@@ -705,17 +740,18 @@ def xml_argument_case(rng, index):
         args.insert(rng.randrange(len(args) + 1), "raw-%d.svg" % index)
     if rng.randrange(10) == 0:
         args.append("missing-%d.svg" % index)
-    args.insert(rng.randrange(len(args) + 1), "--xml")
-    return Case("xml arguments %d" % index, names, inputs, args)
+    if xml:
+        args.insert(rng.randrange(len(args) + 1), "--xml")
+    return Case("%s arguments %d" % ("xml" if xml else "fallback", index), names, inputs, args)
 
 
-def xml_interactive_case(rng, index):
-    names = Names(rng)
-    layout = rng.choice(LAYOUTS)
+def xml_interactive_case(rng, index, xml=True):
+    names = Names(rng, xml=not xml)  # the default reading may read the ids as lines or as XML
+    layout = rng.choice(xml_layouts(xml))
     file_name = rng.choice(["x%d-%s.svg", "żółw-%d-%s.svg"]) % (index, layout)
     inputs = {file_name: xml_drawing(rng, xml_gradients(rng, names), layout, fault=rng.randrange(8) == 0)}
-    typed = rng.choice(["", " ", "\n"]) + file_name + rng.choice(["", "\n", "\r\n", " rest\n"])
-    return Case("xml interactive %d" % index, names, inputs, ["--xml"], typed.encode())
+    return Case("%s interactive %d" % ("xml" if xml else "fallback", index), names, inputs,
+                ["--xml"] if xml else [], typed_line(rng, file_name).encode())
 
 
 BROKEN = [b'<?xml version="1.0"?>', b'<svg xmlns="http://www.w3.org/2000/svg">', b"  <defs>",
@@ -750,9 +786,13 @@ def broken_cases(rng):
 
 RED = b"stop-color:#ff0000;stop-opacity:1"
 BLUE = b"stop-color:#0000ff;stop-opacity:1"
+# Well-formed: ERROR nr. 3's text, no failure. Not well-formed: the line
+# reading's error, with the XML fault.
 NO_DEFS = b"<svg\n   id=\"a\">\n</svg>\n"
+NO_DEFS_NOT_XML = b"<svg\n   id=\"a\">\n</g>\n"
 NO_GRADIENTS = (b"<defs\n   id=\"d\">\n<radialGradient\n   id=\"r\">\n<stop\n   offset=\"0\" />\n</radialGradient>\n"
                 b"</defs>\n")
+NO_GRADIENTS_NOT_XML = NO_GRADIENTS + b"</svg>\n"
 NO_ID = b"<defs\n>\n<linearGradient\n   x1=\"0\">\n<stop\n   offset=\"0\" />\n</linearGradient>\n</defs>\n"
 NOT_XML = b"<svg>\n<defs></g></svg>\n"
 USAGE = b"\nTry 'tintaro --help'.\n"
@@ -771,10 +811,12 @@ def batch_cases():
                                                   style=BLUE)}
     accents_names = {"Été.ggr", "Ж.ggr", "Σ.ggr", "été-2.ggr", "ж-2.ggr", "σ-2.ggr", "ς-3.ggr"}
     errors = {"fade_band.svg": fade_band, "no_defs.svg": NO_DEFS, "no_gradients.svg": NO_GRADIENTS,
+              "no_defs_not_xml.svg": NO_DEFS_NOT_XML, "no_gradients_not_xml.svg": NO_GRADIENTS_NOT_XML,
               "one_line.svg": read_bytes(fixture("one_line.svg")), "no_id.svg": NO_ID, "broken.svg": NOT_XML,
               "long.svg": line_drawing([b"x" * 300]), "-q.svg": line_drawing([b"q"])}
     fade_band_names = {"fade.ggr", "band.ggr"}
-    no_block = b"no definitions block in the editor's layout"
+    no_block = not_xml_either("no_defs_not_xml.svg", NO_BLOCK, b"line 3, column 3: mismatched tag")
+    no_gradient = not_xml_either("no_gradients_not_xml.svg", NO_GRADIENT, b"line 9, column 2: ")[:-1]
     cases = [
         # (label, inputs, arguments, file names, folders in the current folder, what the Linux build must say)
         ("same ids, other colours, one folder", red_blue, ["-o", "out", "red.svg", "blue.svg"],
@@ -792,24 +834,31 @@ def batch_cases():
         ("error 1: no such file", errors, ["missing.svg"], set(), [], [b"tintaro: missing.svg: cannot open"]),
         ("error 9: a folder without drawings", errors, ["sub"], set(), ["sub"],
          [reported("sub", b"no .svg or .svgz file in the folder")]),
-        ("error 2", errors, ["no_defs.svg"], set(), [], [reported("no_defs.svg", no_block)]),
-        ("error 2, --xml would read it", errors, ["one_line.svg"], set(), [],
-         [b"; --xml reads 2 gradients from it\n"]),
-        ("error 3", errors, ["no_gradients.svg"], set(), [], [b"no linear gradient with stops\n"]),
+        ("error 2: no block, not XML either", errors, ["no_defs_not_xml.svg"], set(), [], [ERROR_2, no_block]),
+        ("no block, well-formed XML without gradients: no failure", errors, ["no_defs.svg"], set(), [], [ERROR_3]),
+        ("no block, read as XML", errors, ["one_line.svg"], fade_band_names, [], [GRADIENTS_RUN]),
+        ("error 3: no gradient, not XML either", errors, ["no_gradients_not_xml.svg"], set(), [],
+         [ERROR_3, no_gradient]),
+        ("no gradient, well-formed XML: no failure", errors, ["no_gradients.svg"], set(), [], [ERROR_3]),
+        ("each drawing's output on a line of its own", errors,
+         ["missing.svg", "no_defs.svg", "no_defs_not_xml.svg", "fade_band.svg", "no_gradients.svg", "one_line.svg",
+          "no_gradients_not_xml.svg"], fade_band_names, [],
+         [one_after_another(ERROR_1, ERROR_3, ERROR_2, GRADIENTS_RUN, ERROR_3, GRADIENTS_RUN, ERROR_3) + b"\n"]),
         ("error 4: a folder in the way", errors, ["fade_band.svg"], fade_band_names, [], [b": Is a directory\n"]),
         ("error 4: a name too long", errors, ["long.svg"], set(), [], [b": File name too long\n"]),
         ("error 5", errors, ["--xml", "broken.svg"], set(), [], [b"broken.svg: not well-formed XML at line 2"]),
         ("error 7", errors, ["-o", "nowhere", "fade_band.svg"], set(), [], [reported("nowhere", b"no such folder")]),
         ("a gradient without an id: a warning", errors, ["no_id.svg"], set(), [], [b"no_id.svg: warning: "]),
         ("several failures in one run", errors,
-         ["missing.svg", "no_defs.svg", "fade_band.svg", "sub", "no_gradients.svg", "--xml", "broken.svg"],
-         fade_band_names, ["sub"], [b"cannot open the file\ntintaro: no_defs.svg: "]),
+         ["missing.svg", "no_defs_not_xml.svg", "fade_band.svg", "sub", "no_gradients.svg", "--xml", "broken.svg"],
+         fade_band_names, ["sub"], [cannot_open(b"missing.svg") + b"tintaro: no_defs_not_xml.svg: "]),
         ("--output=DIR", errors, ["--output=out", "fade_band.svg"], fade_band_names, ["out"], []),
         ("-oDIR", errors, ["-oout", "fade_band.svg"], fade_band_names, ["out"], []),
         ("--out=DIR, a start of the name", errors, ["fade_band.svg", "--out=out"], fade_band_names, ["out"], []),
         ("--: every later argument a file", errors, ["-o", "out", "--", "--xml", "-q.svg"], {"q.ggr"}, ["out"],
          [b"tintaro: --xml: cannot open"]),
-        ("a file named like an option", errors, ["-q.svg"], {"q.ggr"}, [], []),
+        ("a file named like an option is an option", errors, ["-q.svg"], set(), [],
+         [b"tintaro: unknown option '-q'" + USAGE]),
         ("--help after files", errors, ["fade_band.svg", "--help"], set(), [], [b"  -o, --output=DIR\n"]),
         ("--help before a wrong option", errors, ["--help", "--nope"], set(), [], [b"  -o, --output=DIR\n"]),
         ("--version", errors, ["missing.svg", "--version"], set(), [], [b"tintaro "]),
@@ -825,6 +874,11 @@ def batch_cases():
     for label, inputs, args, names, folders, expect in cases:
         blocked = ["fade.ggr"] if label == "error 4: a folder in the way" else []
         out.append(Case(label, names, inputs, args, blocked=blocked, expect=expect, folders=folders))
+    # A name handed on stays the run's though its file could not be written:
+    # the same bytes again go to a name of their own.
+    out.append(Case("a name not written stays the run's", {"g.ggr", "g-2.ggr", "g-3.ggr", "shared.ggr"}, red_blue,
+                    ["red.svg", "blue.svg", "red.svg"], kept={"g.ggr": b"kept\r\n"},
+                    expect=[ERROR_4 + b"g.ggr", created(b"g", b"g-2.ggr"), created(b"g", b"g-3.ggr")]))
     return out
 
 
@@ -862,9 +916,11 @@ RADIAL_AND_LINEAR = (b"<defs\n>\n" + one_stop(b"radialGradient", b"glow", b"#ff0
                      + b"<radialGradient\nid=\"borrows\"\nxlink:href=\"#glow\" />\n</defs>\n")
 RADIAL_ONLY = b"<defs\n>\n" + one_stop(b"radialGradient", b"halo", b"#0000ff") + b"</defs>\n"
 NO_GRADIENT_AT_ALL = b"<defs\n>\n<g\n/>\n</defs>\n"
+NO_GRADIENT_NOT_XML = NO_GRADIENT_AT_ALL + b"<g\n/>\n"  # a second root
 # Every id the drawings of these cases hold.
 INPUT_IDS = {"sunset", "sea", "fade", "band", "glow", "late", "line", "halo", "zolw", "zebra", "hidden", "dot", "a1",
-             "a2", "a10", "aż", "A3", "ab", "b", "D", "inner", "Éclair", "ĆMA", "Σ", "trail"}
+             "a2", "a10", "aż", "A3", "ab", "b", "D", "inner", "Éclair", "ĆMA", "Σ", "trail", "ta", "tb", "tc", "td",
+             "tf", "tg", "th", "ti", "g", "shared"}
 # GIMP's profiles: the newest is the highest version (2.10 above 2.9 and
 # 2.8), among names that are no version and a file named like one.
 PROFILE_TREES = {
@@ -873,6 +929,11 @@ PROFILE_TREES = {
     "none": {"GIMP/notes/": None, "GIMP/3.0": b"a file"},
     "no GIMP folder": {"Other/2.10/": None},
 }
+
+
+class Link(str):
+    """An input that is a symbolic link to that path (Wine shows it as a
+    reparse point)."""
 
 
 def input_cases(rng):
@@ -921,7 +982,7 @@ def input_cases(rng):
         "fade_band.svg": fade_band,
     }
     radial = {"both.svg": RADIAL_AND_LINEAR, "only.svg": RADIAL_ONLY, "gradients.svg": gradients,
-              "none.svg": NO_GRADIENT_AT_ALL, "radial.svgz": gz(RADIAL_AND_LINEAR)}
+              "none.svg": NO_GRADIENT_AT_ALL, "broken.svg": NO_GRADIENT_NOT_XML, "radial.svgz": gz(RADIAL_AND_LINEAR)}
     gimp = {"sunset.svg": sunset, "sunset.svgz": gz(sunset), "żółw.svg": line_drawing([b"zolw"]),
             "a.b.svg": fade_band, "drawings/inner.svg": line_drawing([b"inner"])}
     # Folders that are one on Windows: names that differ in case only, and
@@ -931,6 +992,26 @@ def input_cases(rng):
                    "trail.svg": fade_band, "dot..svg": line_drawing([b"dot"]),
                    "dot. .svg": line_drawing([b"dot"], style=RED), ". .svg": line_drawing([b"dot"])}
     matched_folder = {"dir.svg/inner.svg": line_drawing([b"inner"]), "b.svg": line_drawing([b"b"])}
+    # -r: files first, then subfolders, each in byte order; no hidden folder,
+    # no link to a folder (one to a drawing is that drawing).
+    tree = {"tree/link": Link("sub"), "tree/sub/up": Link(".."), "tree/alias.svg": Link("a.svg"),
+            "tree/a.svg": line_drawing([b"ta"]), "tree/B.svg": line_drawing([b"tb"]),
+            "tree/sub/c.svg": line_drawing([b"tc"]), "tree/sub/deeper/d.svgz": gz(line_drawing([b"td"])),
+            "tree/.hidden/e.svg": line_drawing([b"hidden"]), "tree/Żółw/f.svg": line_drawing([b"tf"]),
+            "tree/Sub/g.svg": line_drawing([b"tg"]), "tree/sub.svg/h.svg": line_drawing([b"th"]),
+            "tree/notes.txt": b"not a drawing\n", "tree/empty/notes.txt": b"", "deep/x/y/i.svg": line_drawing([b"ti"]),
+            "fade_band.svg": fade_band}
+    # -T: names one a line, CR LF or LF, blank lines naming nothing; -0:
+    # NUL-separated (in a file not named nul.txt: that is Windows' NUL device).
+    names = ["fade_band.svg", "tree/sub/c.svg", "tree/Żółw/f.svg", "missing.svg", "tree/sub", "tree"]
+    lists = dict(tree)
+    lists["crlf.txt"] = "\r\n".join(names[:3] + ["", names[3]]).encode() + b"\r\n"
+    lists["mixed.txt"] = "\r\n".join(names[:2]).encode() + b"\n\n" + "\n".join(names[2:]).encode()
+    lists["names0.txt"] = "\0".join(names[:3] + ["", names[4]]).encode() + b"\0"
+    lists["line-end.txt"] = b"tree/sub/c.svg\0tree/a.svg\n"  # the line end is part of the name
+    # -n: over the files an earlier run wrote, and one written by hand.
+    again = {"red.svg": line_drawing([b"g", b"shared"], style=RED), "blue.svg": line_drawing([b"g"], style=BLUE),
+             "fade_band.svg": fade_band, "out/other.ggr": b"by hand"}
     no_folder = reported("nodrawings", b"no .svg or .svgz file in the folder")
     # (label, inputs, arguments, typed, options of Case, texts the Linux build must give)
     cases = [
@@ -962,14 +1043,15 @@ def input_cases(rng):
         ("compressed: whole, named, members, by the bytes, --xml", compressed,
          ["--xml", "sunset.svgz", "named.svgz", "members.svgz", "packed.svg", "plain.svgz", "large.svgz"], None,
          {}, [created(b"band")]),
-        ("compressed: a damaged check", compressed, ["bad-check.svgz", "fade_band.svg"], None, {}, []),
+        ("compressed: a damaged check", compressed, ["bad-check.svgz", "fade_band.svg"], None, {},
+         [damaged + b"bad-check.svgz"]),
         ("compressed: a damaged check, --xml", compressed, ["--xml", "bad-check.svgz", "fade_band.svg"], None, {},
          [damaged + b"bad-check.svgz", b"damaged compressed file: incorrect data check\n"]),
         ("compressed: cut inside the block", compressed, ["cut-inside.svgz", "fade_band.svg"], None, {},
          [damaged + b"cut-inside.svgz", b"damaged compressed file: it ends too early\n"]),
         ("compressed: cut inside the block, --xml", compressed, ["cut-inside.svgz", "--xml"], None, {},
          [damaged + b"cut-inside.svgz"]),
-        ("compressed: cut after the block", compressed, ["cut-after.svgz"], None, {}, [created(b"sea")]),
+        ("compressed: cut after the block", compressed, ["cut-after.svgz"], None, {}, [damaged + b"cut-after.svgz"]),
         ("compressed: cut after the block, --xml", compressed, ["cut-after.svgz", "--xml"], None, {},
          [damaged + b"cut-after.svgz"]),
         ("compressed: typed", compressed, [], b"named.svgz\n", {}, [created(b"sea")]),
@@ -977,12 +1059,13 @@ def input_cases(rng):
          [created(b"glow"), created(b"line")]),
         ("compressed: --radial --xml", compressed, ["--radial", "--xml", "gradients.svgz", "radial.svgz"], None,
          {}, [created(b"late")]),
-        ("--radial: both kinds, radials only, neither", radial, ["--radial", "both.svg", "only.svg", "none.svg"],
-         None, {}, [created(b"halo"), b"no linear or radial gradient with stops\n"]),
+        ("--radial: both kinds, radials only, neither", radial,
+         ["--radial", "both.svg", "only.svg", "none.svg", "broken.svg"], None, {},
+         [created(b"halo"), ERROR_3, b"broken.svg: " + NO_GRADIENT_RADIAL_TOO + b"; not well-formed XML at line "]),
         ("--radial: --xml", radial, ["--xml", "--radial", "both.svg", "only.svg", "gradients.svg"], None, {},
          [created(b"glow")]),
-        ("--radial: without it, linear only", radial, ["both.svg", "only.svg", "gradients.svg"], None, {},
-         [b"no linear gradient with stops\n"]),
+        ("--radial: without it, linear only", radial, ["both.svg", "only.svg", "gradients.svg", "broken.svg"], None,
+         {}, [ERROR_3, b"broken.svg: " + NO_GRADIENT + b"; not well-formed XML at line "]),
         ("--gimp: the newest of two versions", gimp, ["--gimp", "sunset.svg", "sunset.svgz", "żółw.svg", "a.b.svg",
                                                       "drawings"], None, {"gimp": "two versions"}, []),
         ("--gimp: wildcards and --radial", gimp, ["--radial", "*.svg", "--gimp"], None, {"gimp": "two versions"}, []),
@@ -993,6 +1076,10 @@ def input_cases(rng):
          [created(b"sunset", b"sunset-2.ggr"), created(b"fade", b"fade-2.ggr"), created(b"dot", b"dot-2.ggr")]),
         ("--gimp: folders that are one on Windows, by a wildcard", gimp_folded, ["--gimp", "s*", "*Ł*", "t*"],
          None, {"gimp": "two versions"}, [created(b"sunset", b"sunset-2.ggr"), created(b"zolw")]),
+        ("--gimp=VERSION: an older profile", gimp, ["--gimp=2.8", "sunset.svg"], None, {"gimp": "two versions"},
+         [b"<appdata>/GIMP/2.8/gradients\n", created(b"sunset")]),
+        ("--gimp=VERSION: none of that version", gimp, ["sunset.svg", "--gimp=3.0"], None, {"gimp": "two versions"},
+         [ERROR_10 + b"<appdata>/GIMP/3.0", b"no GIMP 3.0 profile in the folder (it has "]),
         ("--gimp: no profile", gimp, ["--gimp", "sunset.svg"], None, {"gimp": "none"},
          [ERROR_10 + b"<appdata>/GIMP", reported("<appdata>/GIMP", b"no GIMP profile in the folder")[:-1]]),
         ("--gimp: no GIMP folder", gimp, ["sunset.svg", "--gimp"], None, {"gimp": "no GIMP folder"}, [ERROR_10]),
@@ -1005,10 +1092,51 @@ def input_cases(rng):
         ("wildcards: a folder among the matches", matched_folder, ["*.svg"], None, {}, [created(b"inner")]),
         # No shell expands a typed path, on either platform.
         ("wildcards: typed", wild, [], b"a?.svg\n", {}, [cannot_open(b"a?.svg")]),
+        ("-r: a tree", tree, ["-r", "tree", "fade_band.svg"], None, {},
+         [created(b"ta"), created(b"th"), created(b"td")]),
+        ("-r: drawings only deep inside", tree, ["deep", "--recursive", "tree/sub"], None, {}, [created(b"ti")]),
+        ("-r: typed", tree, ["-r"], b"tree\n", {}, [created(b"tf")]),
+        ("without -r: no subfolder", tree, ["deep", "tree"], None, {}, [ERROR_9 + b"deep"]),
+        ("-T: CR LF lines after the arguments", lists, ["fade_band.svg", "-T", "crlf.txt"], None, {},
+         [created(b"tc"), created(b"tf"), cannot_open(b"missing.svg")]),
+        ("-T: LF and CR LF, a folder, -r", lists, ["--files-from=mixed.txt", "-r"], None, {},
+         [created(b"td"), created(b"tg")]),
+        ("-T -0: NUL-separated", lists, ["-0", "-T", "names0.txt"], None, {}, [created(b"tf"), created(b"tc")]),
+        # Windows' separator is not "/" in the text here: "\\n" stays as it is.
+        ("-T -0: a line end is part of a name", lists, ["--null", "--files-from", "line-end.txt"], None,
+         {"joined_paths": False},
+         [created(b"tc"), cannot_open(b"tree/a.svg\\n")]),
+        ("-T -: the names on standard input", lists, ["-T", "-"], "\r\n".join(names[:4]).encode(), {},
+         [created(b"tf"), cannot_open(b"missing.svg")]),
+        ("-n: over the files an earlier run wrote", again, ["-n", "-o", "out", "red.svg", "blue.svg", "fade_band.svg"],
+         None, {"folders": ["out"], "earlier": [["-o", "out", "red.svg", "fade_band.svg"]]},
+         [created(b"g") + created(b"shared"), created(b"g", b"g-2.ggr")]),
+        ("-n: blue's files first, then red's", again, ["--no-clobber", "-o", "out", "red.svg", "fade_band.svg"],
+         None, {"folders": ["out"], "earlier": [["-o", "out", "blue.svg"]]}, [created(b"g", b"g-2.ggr")]),
+        ("-n: the same bytes again share the run's file", again, ["-n", "-o", "out", "blue.svg", "red.svg", "blue.svg"],
+         None, {"folders": ["out"], "earlier": [["-o", "out", "red.svg"]]},
+         [created(b"g", b"g-2.ggr"), created(b"g") + created(b"shared")]),
+        ("-: standard input's drawing, then a file", compressed, ["-", "fade_band.svg"],
+         sunset.replace(b"\n", b"\r\n"), {}, [created(b"sunset"), created(b"band")]),
+        ("-: standard input's drawing, read again as XML", compressed, ["-"], read_bytes(fixture("one_line.svg")), {},
+         [created(b"fade")]),
+        ("-: standard input's drawing, compressed and cut", compressed, ["-"], compressed["cut-after.svgz"], {},
+         [damaged + b"stdin"]),
+        # A file of an earlier run whose name differs in case only is replaced
+        # on Windows and kept beside the new one on Linux: with -n, Windows
+        # gives the new one a name of its own.
+        ("-n: an earlier file whose name differs in case only", dict(again, **{"out/FADE.ggr": b"by hand"}),
+         ["-n", "-o", "out", "fade_band.svg"], None,
+         {"folders": ["out"], "known": "a name that differs in case only is one file on Windows, two on Linux"}, []),
+        # Reading /proc/self/mem at its start fails on both (Wine reads it
+        # for the Windows build): nothing is mapped at address 0.
+        ("a read error", tree, ["/proc/self/mem", "fade_band.svg"], None, {},
+         [ERROR_11 + b"/proc/self/mem", reported("/proc/self/mem", b"cannot read: Input/output error")]),
     ]
     names = {gradient_id + ".ggr" for gradient_id in INPUT_IDS | {"old"}}
-    return [Case(label, names, inputs, args, typed, expect=expect, joined_paths=True,
-                 expand=typed is None, **options) for label, inputs, args, typed, options, expect in cases]
+    return [Case(label, names | {"other.ggr", "FADE.ggr"}, inputs, args, typed, expect=expect,
+                 **dict({"joined_paths": True, "expand": typed is None}, **options))
+            for label, inputs, args, typed, options, expect in cases]
 
 
 def prepare(folder, program, case):
@@ -1023,11 +1151,14 @@ def prepare(folder, program, case):
         shutil.copy2(program, target)
     for name, data in case.inputs.items():
         (work_dir / name).parent.mkdir(parents=True, exist_ok=True)
-        (work_dir / name).write_bytes(data)
+        if isinstance(data, Link):
+            (work_dir / name).symlink_to(data)
+        else:
+            (work_dir / name).write_bytes(data)
     for name in case.blocked:
         (program_dir / name).mkdir()
     for name in case.folders:
-        (work_dir / name).mkdir()
+        (work_dir / name).mkdir(exist_ok=True)
     # The interactive mode writes into the current folder.
     for name, data in case.kept.items():
         kept = (work_dir if case.typed is not None else program_dir) / name
@@ -1070,13 +1201,14 @@ def shell_expanded(args, work_dir):
     return expanded
 
 
-def run_command(wine, target, work_dir, profiles, case):
-    """The command and environment of one run. Windows (wine given): the
-    arguments as they are, through cmd /c where the case asks, which alone
-    can set APPDATA (Wine sets its own for a program it starts). Linux: the
-    arguments as a shell expands them, the profiles in XDG_CONFIG_HOME."""
+def run_command(wine, target, work_dir, profiles, case, args):
+    """The command and environment of one run with those arguments. Windows
+    (wine given): the arguments as they are, through cmd /c where the case
+    asks, which alone can set APPDATA (Wine sets its own for a program it
+    starts). Linux: the arguments as a shell expands them, the profiles in
+    XDG_CONFIG_HOME."""
     if wine and not case.via_cmd:
-        return wine + [str(target)] + case.args, None
+        return wine + [str(target)] + args, None
     if wine:
         settings = []
         if case.gimp:
@@ -1084,7 +1216,7 @@ def run_command(wine, target, work_dir, profiles, case):
             if " " in appdata:
                 raise RuntimeError("cmd's set takes no blank in the value: %r" % appdata)
             settings = ["set", "APPDATA=%s&&" % appdata]
-        return wine + ["cmd", "/c"] + settings + [windows_path(target)] + case.args, None
+        return wine + ["cmd", "/c"] + settings + [windows_path(target)] + args, None
     env = None
     if case.gimp:
         env = dict(os.environ)
@@ -1093,7 +1225,7 @@ def run_command(wine, target, work_dir, profiles, case):
             env.pop("HOME", None)
         else:
             env["XDG_CONFIG_HOME"] = str(profiles)
-    return [str(target)] + (shell_expanded(case.args, work_dir) if case.expand else case.args), env
+    return [str(target)] + (shell_expanded(args, work_dir) if case.expand else args), env
 
 
 def comparable_paths(data, case, windows, profiles):
@@ -1116,7 +1248,10 @@ def tree_in(folder):
 
 def outcome(root, label, program, prefix, case):
     target, program_dir, work_dir, profiles = prepare(root / label, program, case)
-    command, env = run_command(prefix, target, work_dir, profiles, case)
+    for args in case.earlier:
+        earlier, earlier_env = run_command(prefix, target, work_dir, profiles, case, args)
+        run_captured(earlier, work_dir, env=earlier_env)
+    command, env = run_command(prefix, target, work_dir, profiles, case, case.args)
     started = time.monotonic()
     result = run_captured(command, work_dir, case.typed, env=env)
     seconds = time.monotonic() - started
@@ -1223,6 +1358,10 @@ def main():
     parser.add_argument("--interactive", type=int, default=50, help="interactive-mode runs")
     parser.add_argument("--xml-runs", type=int, default=200, help="--xml runs in the argument mode")
     parser.add_argument("--xml-interactive", type=int, default=40, help="--xml runs in the interactive mode")
+    parser.add_argument("--fallback-runs", type=int, default=100,
+                        help="runs over the XML layouts without --xml in the argument mode")
+    parser.add_argument("--fallback-interactive", type=int, default=20,
+                        help="runs over the XML layouts without --xml in the interactive mode")
     parser.add_argument("--jobs", type=int, default=min(16, os.cpu_count() or 4))
     options = parser.parse_args()
 
@@ -1237,6 +1376,9 @@ def main():
     cases += [interactive_case(rng, n) for n in range(options.interactive)]
     cases += [xml_argument_case(rng, n) for n in range(options.xml_runs)]
     cases += [xml_interactive_case(rng, n) for n in range(options.xml_interactive)]
+    fallbacks = [xml_argument_case(rng, n, xml=False) for n in range(options.fallback_runs)]
+    fallbacks += [xml_interactive_case(rng, n, xml=False) for n in range(options.fallback_interactive)]
+    cases += fallbacks
     cases += broken_cases(rng)
     batches = batch_cases()
     cases += batches
@@ -1264,6 +1406,7 @@ def main():
     known = []  # (label, what is known, whether it still differs)
     wine_seconds = []
     xml_drawings = xml_faults = xml_files = 0
+    fallback = collections.Counter()
     kept_runs = sum(1 for case in cases if case.kept)
     kept_files = sum(len(case.kept) for case in cases)
     typed_1a = sum(1 for case in cases if case.typed and b"\x1a" in case.typed)
@@ -1274,6 +1417,11 @@ def main():
                 xml_drawings += len(case.inputs)
                 xml_faults += posix["stdout"].count(ERROR_5)
                 xml_files += len(posix["beside"]) + len(posix["current"])
+            if case in fallbacks:
+                fallback["drawings"] += len(case.inputs)
+                fallback["not XML"] += posix["stderr"].count(b"; not well-formed XML at ")
+                fallback["no gradient"] += posix["stdout"].count(ERROR_3)
+                fallback["files"] += len(posix["beside"]) + len(posix["current"])
             found = differences(case, win, posix)
             if case.known:
                 known.append((case.label, case.known, bool(found)))
@@ -1292,6 +1440,10 @@ def main():
           "%d times ERROR nr. 5, %d files written" % (
               xml_drawings, len(LAYOUTS), sum(1 for case in cases if case.xml and case.typed is None),
               sum(1 for case in cases if case.xml and case.typed is not None), xml_faults, xml_files))
+    print("parity, the XML layouts without --xml: %d drawings in %d argument-mode and %d interactive runs: "
+          "%d refused as neither the lines nor XML (the XML fault on standard error), %d times ERROR nr. 3, "
+          "%d files written" % (fallback["drawings"], options.fallback_runs, options.fallback_interactive,
+                                fallback["not XML"], fallback["no gradient"], fallback["files"]))
     print("parity: %d read-only files in the way of %d runs, %d typed paths with a 0x1A, %d batches and option forms"
           % (kept_files, kept_runs, typed_1a, len(batches)))
     kinds = collections.Counter(case.label.split(":")[0] for case in inputs)

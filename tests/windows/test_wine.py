@@ -22,15 +22,17 @@ import time
 import unittest
 from pathlib import Path
 
-from tintaro_testing import (CREATED, ERROR_1, ERROR_2, ERROR_4, ERROR_7, ERROR_8, ERROR_9, ERROR_10, EXAMPLES,
-                             GRADIENTS_FILES, GRADIENTS_RUN, LISTED_ID, STOP_COUNTS_FILES, TIMEOUT, cannot_open,
-                             check_run_report, fixture, files_in, line_drawing, read_bytes, reported, run_captured)
+from tintaro_testing import (CREATED, ERROR_1, ERROR_4, ERROR_7, ERROR_8, ERROR_9, ERROR_10, EXAMPLES,
+                             GRADIENTS_FILES, GRADIENTS_RUN, KEY_WAIT, LISTED_ID, STOP_COUNTS_FILES, TIMEOUT,
+                             cannot_open, check_run_report, fixture, files_in, line_drawing, one_after_another,
+                             read_bytes, reported, run_captured)
 
 WINE = shlex.split(os.environ["TINTARO_WINE"])
 EXE = Path(os.environ["TINTARO_EXE"])
 POSIX_BIN = os.environ.get("TINTARO_POSIX_BIN", "")
 PROBE = os.environ.get("TINTARO_CONSOLE_PROBE", "")
 STATUS_CONTROL_C_EXIT = 0xC000013A
+GIMP_FOLDER = b"Folder gradientow GIMP-a (GIMP's gradients folder): "
 
 
 def crlf(data):
@@ -217,23 +219,23 @@ class ArgumentMode(WineTestCase):
                 self.assertEqual(outcomes[0], outcomes[1])
                 self.assertGreater(len(outcomes[0][1]), 1)
 
-    def test_xml_reads_a_drawing_on_one_line(self):
+    def test_a_drawing_on_one_line_is_read_as_xml(self):
         # An entity, a comment in the block, stop attributes, a gradient in a
-        # group: the line reading finds no block. The name is not ASCII and
-        # given as a Windows path, so the wide open feeds the XML reading.
+        # group: the line reading finds no block, so the default reading
+        # reads the file again as XML, as --xml does. The name is not ASCII
+        # and given as a Windows path, so the wide open feeds the XML reading,
+        # and the second open of the fallback too.
         svg = read_bytes(fixture("one_line.svg"))
         self.assertNotIn(b"\n", svg.rstrip(b"\n"))
-        layout = self.layout(inputs={"rysunek ż.svg": svg})
-        path = windows_path(layout.work_dir / "rysunek ż.svg")
-        hint = b"no definitions block in the editor's layout; --xml reads 2 gradients from it"
-        result = self.run_exe(layout, [path], status=1, errors=reported(path, hint))
-        self.assertEqual(result.stdout, ERROR_2 + b"\r\n")
-        self.assertEqual(layout.written()[0], {})
-        result = self.run_exe(layout, [path, "--xml"])
-        beside, current = layout.written()
-        self.assertEqual(beside, GRADIENTS_FILES_CRLF)
-        self.assertEqual(current, {"rysunek ż.svg": svg})
-        self.assertEqual(result.stdout, crlf(GRADIENTS_RUN + b"\n"))
+        for options in ([], ["--xml"]):
+            with self.subTest(options=options):
+                layout = self.layout(inputs={"rysunek ż.svg": svg})
+                path = windows_path(layout.work_dir / "rysunek ż.svg")
+                result = self.run_exe(layout, [path] + options)
+                beside, current = layout.written()
+                self.assertEqual(beside, GRADIENTS_FILES_CRLF)
+                self.assertEqual(current, {"rysunek ż.svg": svg})
+                self.assertEqual(result.stdout, crlf(GRADIENTS_RUN + b"\n"))
 
 
 class StaleTemporaries(WineTestCase):
@@ -328,7 +330,8 @@ class Inputs(WineTestCase):
             ("a folder as a drive path", "<work>\\one", GRADIENTS_RUN, b"", converted),
             ("a folder, a backslash last", "one\\", GRADIENTS_RUN, b"", converted),
             ("a pattern in a drive path", "<work>\\packed\\c.*", GRADIENTS_RUN, b"", converted),
-            ("joined with a backslash", "packed", GRADIENTS_RUN + ERROR_8 + b"packed\\cut.svgz", damaged, converted),
+            ("joined with a backslash", "packed", one_after_another(GRADIENTS_RUN, ERROR_8 + b"packed\\cut.svgz"),
+             damaged, converted),
             ("an empty folder as a drive path", "<work>\\empty", ERROR_9 + b"<work>\\empty",
              reported("<work>\\empty", b"no .svg or .svgz file in the folder"), {}),
         ]:
@@ -348,7 +351,8 @@ class Inputs(WineTestCase):
             (appdata / "GIMP" / version).mkdir(parents=True)
         set_appdata = ["set", "APPDATA=%s&&" % windows_path(appdata)]
         result = self.run_exe(layout, ["--gimp", "fade_band.svg"], before=set_appdata)
-        self.assertEqual(result.stdout, crlf(GRADIENTS_RUN + b"\n"))
+        gradients = (windows_path(appdata) + "\\GIMP\\2.10\\gradients").encode()
+        self.assertEqual(result.stdout, crlf(GIMP_FOLDER + gradients + b"\n" + GRADIENTS_RUN + b"\n"))
         self.assertEqual(files_in(appdata / "GIMP" / "2.10" / "gradients" / "fade_band"), GRADIENTS_FILES_CRLF)
         self.assertEqual(files_in(appdata / "GIMP" / "2.8"), {})
         self.assertEqual(layout.written(), ({}, {"fade_band.svg": self.SVG}))
@@ -394,8 +398,8 @@ class TypedPath(WineTestCase):
         # no file; "a" is what a read that stopped at it would open.
         svg = read_bytes(fixture("fade_band.svg"))
         cases = [
-            ("0x1A inside the word", b"a\x1ab.svg\r\n", ERROR_1, {}, cannot_open(b"a\x1ab.svg")),
-            ("0x1A after the name", b"fade_band.svg\x1a\r\n", ERROR_1, {}, cannot_open(b"fade_band.svg\x1a")),
+            ("0x1A inside the word", b"a\x1ab.svg\r\n", ERROR_1, {}, cannot_open(b"a\\x1Ab.svg")),
+            ("0x1A after the name", b"fade_band.svg\x1a\r\n", ERROR_1, {}, cannot_open(b"fade_band.svg\\x1A")),
             ("CR LF ends the word", b"fade_band.svg\r\nrest\r\n", CREATED + b"band", GRADIENTS_FILES_CRLF, b""),
         ]
         for label, typed, ending, written, errors in cases:
@@ -440,14 +444,17 @@ class OnAConsole(WineTestCase):
                 report = self.run_on_console(layout, options, ["missing.svg", "missing2.svg"], before)
                 self.assertEqual((report["exit"], report["keys left"]), expected)
                 screen = "".join(row + "\n" for row in report["screen"]).encode()
-                if "--stdout" not in options:  # one console shows both streams, each message on its own line
-                    self.assertEqual(screen, ERROR_1 + b"\n" + cannot_open(b"missing.svg") + ERROR_1 + b"\n"
-                                     + cannot_open(b"missing2.svg"))
+                if "--stdout" not in options:
+                    # One console shows both streams, each message on its own
+                    # line, and a key wait is announced where there is one.
+                    wait = KEY_WAIT if expected[1] < len(pressed) else b""
+                    self.assertEqual(screen, ERROR_1 + b"\n" + cannot_open(b"missing.svg") + wait + ERROR_1 + b"\n"
+                                     + cannot_open(b"missing2.svg") + wait)
                     continue
                 self.assertEqual(screen, errors)
                 shown = report["pipe"] if "pipe" in options else target.read_bytes() if "nul" not in options else None
                 if shown is not None:
-                    self.assertEqual(shown, crlf(ERROR_1 + ERROR_1 + b"\n"))
+                    self.assertEqual(shown, crlf(one_after_another(ERROR_1, ERROR_1) + b"\n"))
 
     def test_text_reaches_the_console_as_written(self):
         # A console shows its own code page's characters for bytes: text
@@ -542,7 +549,35 @@ class SharedStreams(WineTestCase):
         self.assertEqual((code, read_bytes(log)),
                          (1, crlf(ERROR_1 + b"\n" + cannot_open(b"missing.svg") + GRADIENTS_RUN + b"\n")))
         result = self.run_exe(layout, ["missing.svg", "fade_band.svg"], status=1, errors=cannot_open(b"missing.svg"))
-        self.assertEqual(result.stdout, crlf(ERROR_1 + GRADIENTS_RUN + b"\n"))
+        self.assertEqual(result.stdout, crlf(one_after_another(ERROR_1, GRADIENTS_RUN) + b"\n"))
+
+
+class StandardOutputFails(WineTestCase):
+    """Writes to standard output that fail: a reader gone has what it asked
+    for, a full disk is a failure of its own. The files are written all the
+    same, and the Linux build says the same."""
+
+    def test_a_reader_gone_is_no_failure_a_full_disk_is(self):
+        svg = read_bytes(fixture("fade_band.svg"))
+        full_disk = reported("standard output", b"No space left on device")
+        programs = [("Windows", EXE, WINE)] + ([("Linux", Path(POSIX_BIN), [])] if POSIX_BIN else [])
+        for label, expected in (("a reader gone", (0, b"")), ("a full disk", (1, full_disk))):
+            for build, program, prefix in programs:
+                with self.subTest(label, build=build):
+                    layout = self.layout(program, {"fade_band.svg": svg})
+                    if label == "a reader gone":
+                        reader, writer = os.pipe()
+                        os.close(reader)
+                    else:
+                        writer = os.open("/dev/full", os.O_WRONLY)
+                    try:
+                        result = subprocess.run(prefix + [str(layout.program), "fade_band.svg"], cwd=layout.work_dir,
+                                                stdin=subprocess.DEVNULL, stdout=writer, stderr=subprocess.PIPE,
+                                                start_new_session=True, timeout=TIMEOUT)
+                    finally:
+                        os.close(writer)
+                    self.assertEqual((result.returncode, result.stderr.replace(b"\r\n", b"\n")), expected)
+                    self.assertEqual(set(layout.written()[0]), set(GRADIENTS_FILES))
 
 
 @unittest.skipUnless(POSIX_BIN, "TINTARO_POSIX_BIN names no Linux build to compare with")
@@ -552,6 +587,7 @@ class ConsoleMatchesPosixBuild(WineTestCase):
         "stop_counts.svg": read_bytes(fixture("stop_counts.svg")),
         "sunset.svg": read_bytes(os.path.join(EXAMPLES, "sunset.svg")),
         "no_defs.svg": b"<svg\n   id=\"a\">\n</svg>\n",
+        "no_defs_not_xml.svg": b"<svg\n   id=\"a\">\n</g>\n",
         "no_gradients.svg": b"<defs\n   id=\"d\">\n<radialGradient\n   id=\"r\">\n"
         b"<stop\n   offset=\"0\" />\n</radialGradient>\n</defs>\n",
     }
@@ -559,10 +595,11 @@ class ConsoleMatchesPosixBuild(WineTestCase):
         ("two files in order", ["sunset.svg", "fade_band.svg"], None),
         ("one stop, short, backwards and undecoded stops", ["stop_counts.svg"], None),
         ("error 1 then a good file", ["missing.svg", "fade_band.svg"], None),
-        ("errors 2 and 3", ["no_defs.svg", "no_gradients.svg"], None),
+        ("no block or no gradient, well-formed or not", ["no_defs.svg", "no_gradients.svg", "no_defs_not_xml.svg"],
+         None),
         ("options: --output=DIR and --", ["--output=.", "--", "fade_band.svg"], None),
         ("an unknown option", ["fade_band.svg", "--nope"], None),
-        ("interactive, files in the current folder", [], b" \t\n fade_band.svg rest\n"),
+        ("interactive, files in the current folder", [], b" \t\n \"fade_band.svg\" \t\r\nrest\n"),
         ("interactive, input ends at once", [], b""),
     ]
 

@@ -73,24 +73,6 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     return MatchesFolded(FoldedCase(name), FoldedCase(pattern));
 }
 
-NamedDrawings DrawingsNamedBy(const std::string& argument) {
-    NamedDrawings named;
-    std::error_code error;
-    if (!fs::is_directory(fs::u8path(argument), error)) {
-        named.paths.push_back(argument);
-        return named;
-    }
-    const std::string prefix = FolderPrefix(argument);
-    for (const std::string& name : NamesIn(argument, [](const fs::directory_entry&entry, const std::string&n) {
-             std::error_code ignored;
-             return IsDrawingName(n) && entry.is_regular_file(ignored);
-         })) {
-        named.paths.push_back(prefix + name);
-    }
-    named.emptyFolder = named.paths.empty();
-    return named;
-}
-
 std::vector<std::string> ArgumentsMatching(const std::string& argument) {
     const std::string folder = FolderPartOf(argument.c_str()), pattern = argument.substr(folder.size());
     bool wild = pattern.find_first_of("*?") != std::string::npos && folder.find_first_of("*?") == std::string::npos;

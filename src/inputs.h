@@ -23,17 +23,6 @@ struct NamedDrawing {
     std::string Shown() const { return path == "-" ? "stdin" : path; }
 };
 
-struct NamedDrawings {
-    std::vector<std::string> paths;
-    // The argument names a folder that holds no drawing.
-    bool emptyFolder = false;
-};
-
-// A folder gives each file directly in it whose name ends in .svg or .svgz
-// (ASCII case ignored), in byte order of the names, the same on every
-// platform; no subfolder is entered. Anything else is the argument itself.
-NamedDrawings DrawingsNamedBy(const std::string& argument);
-
 // What an argument stands for where the shell leaves wildcards to the
 // program (Windows): when its last part holds '*' or '?' and it names no
 // existing file, each entry of its folder that the part matches

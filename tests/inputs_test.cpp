@@ -59,16 +59,22 @@ TEST(Inputs, AFolderGivesItsDrawingsInByteOrder) {
     fs::create_directory(folder.Path() / "sub.svg");  // a folder is no drawing, and none is entered
     folder.Write("sub.svg/inner.svg", "x");
     const std::string prefix = folder.Prefix();
-    const NamedDrawings named = DrawingsNamedBy(folder.Path().string());
-    EXPECT_FALSE(named.emptyFolder);
-    EXPECT_EQ(named.paths, (std::vector<std::string>{prefix + "Z.Svg", prefix + "a.SVGZ", prefix + "b.svg",
-                                                     prefix + "\xc5\x82.svg"}));
+    DrawingList named({folder.Path().string()}, {false, false});
+    std::vector<std::string> paths;
+    while (std::optional<NamedDrawing> next = named.Next()) {
+        EXPECT_FALSE(next->emptyFolder);
+        paths.push_back(next->path);
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{prefix + "Z.Svg", prefix + "a.SVGZ", prefix + "b.svg",
+                                               prefix + "\xc5\x82.svg"}));
 
     ScratchFolder empty;
     empty.Write("readme.txt", "x");
-    const NamedDrawings none = DrawingsNamedBy(empty.Path().string());
-    EXPECT_TRUE(none.emptyFolder);
-    EXPECT_TRUE(none.paths.empty());
+    DrawingList none({empty.Path().string()}, {false, false});
+    const std::optional<NamedDrawing> only = none.Next();
+    ASSERT_TRUE(only);
+    EXPECT_TRUE(only->emptyFolder);
+    EXPECT_FALSE(none.Next());
 }
 
 TEST(Inputs, WildcardsExpandedWhereTheShellLeavesThem) {

@@ -299,11 +299,9 @@ BLACK = (0.0, 0.0, 0.0, 1.0)
 LARGEST = sys.float_info.max
 
 # The colour a gradient inherits from the elements around it (the definitions
-# block in the line reading, every ancestor in the XML reading). The readings
-# hand the stop reading none yet: until they do, a color above the gradient
-# reaches no stop, and currentColor without one on the stop or the gradient is
-# black.
-ANCESTORS_HAND_ON_COLOUR = False
+# block in the line reading, every ancestor in the XML reading): a color above
+# the gradient reaches its stops' currentColor.
+ANCESTORS_HAND_ON_COLOUR = True
 
 # CSS Color 4's named colours: name and hexadecimal value, in pairs.
 _NAMES = """

@@ -93,7 +93,9 @@ public:
         const std::string folder = gimpProfile_ ? GimpFolderFor(*gimpProfile_, drawingPath) : std::string();
         const std::string prefix = gimpProfile_ ? FolderPrefix(folder) : prefix_;
         std::unique_ptr<Destination>& destination = byFolder_[NameKey(prefix)];
-        if (!destination) destination = std::make_unique<Destination>(prefix, gimpProfile_.has_value(), keepExisting_);
+        if (!destination) {
+            destination = std::make_unique<Destination>(prefix, gimpProfile_.has_value(), keepExisting_, &textRoom_);
+        }
         return *destination;
     }
 
@@ -102,6 +104,7 @@ private:
     bool keepExisting_;
     std::optional<std::string> gimpProfile_;
     std::map<std::string, std::unique_ptr<Destination>> byFolder_;
+    TextRoom textRoom_;
 };
 
 // One file of a drawing as handed on: its id (none for a gradient without
@@ -379,6 +382,8 @@ int Run(int argc, char* argv[], const std::string& installFolder) {
         if (!gimpProfile) return 1;
     }
     std::ifstream listFile;
+    DescriptorReader inputReader(arguments.filesFrom == "-" ? os::OpenStandardInput() : -1);
+    std::istream input(&inputReader);
     std::optional<NameList> listed;
     if (arguments.filesFrom) {
         const bool fromInput = *arguments.filesFrom == "-";
@@ -394,7 +399,7 @@ int Run(int argc, char* argv[], const std::string& installFolder) {
             WaitForKey();
             return 2;
         }
-        listed.emplace(fromInput ? std::cin : listFile, arguments.nullSeparated);
+        listed.emplace(fromInput ? input : listFile, arguments.nullSeparated);
     }
     RunSettings settings;
     settings.reading = arguments.reading;

@@ -83,8 +83,7 @@ unsigned PlaceInSequence(std::string_view stemKey, std::string_view nameKey) {
     return n >= 2 ? n : 0;
 }
 
-// The text is not held: its hash and size tell most texts apart, and the
-// file itself settles the rest.
+// Its hash and size tell most texts apart; Same settles the rest.
 std::size_t ContentKey(const std::string& text) { return std::hash<std::string>()(text) * 31 + text.size(); }
 
 }  // namespace
@@ -109,7 +108,7 @@ WrittenFiles::Place WrittenFiles::Choose(const std::string& stem, const std::str
             if (n == 0 || n >= best) continue;
             Handed& earlier = handed_.at(key);
             if (earlier.pending) Settle(earlier.name, !*pool.Outcome(*earlier.pending, true));
-            if (earlier.written && folder.Holds(earlier.name, text)) {
+            if (earlier.written && Same(earlier, text, folder)) {
                 best = n;
                 match = &earlier;
             }
@@ -123,19 +122,36 @@ bool WrittenFiles::TakeExisting(const std::string& name, const OutputFolder& fol
     const OutputFolder::Existing existing = folder.Look(name);
     if (!existing.found) return false;
     std::string key = NameKey(name);
-    handed_[key] = {name, existing.text.has_value(), std::nullopt};
-    if (existing.text) byContent_[ContentKey(*existing.text)].push_back(std::move(key));
+    Handed& handed = handed_[key];
+    handed = {name, existing.text.has_value(), std::nullopt, std::nullopt};
+    if (!existing.text) return true;
+    byContent_[ContentKey(*existing.text)].push_back(std::move(key));
+    handed.text = Kept(*existing.text);
     return true;
 }
 
-void WrittenFiles::Remember(const Place& place) {
+void WrittenFiles::Remember(const Place& place, const std::string& text) {
     std::string key = NameKey(place.name);
     std::vector<std::string>& sameContent = byContent_[place.content];
     sameContent.reserve(sameContent.size() + 1);
+    std::optional<std::string> kept = Kept(text);
     Handed& handed = handed_[key];
-    handed = {place.name, false, std::nullopt};
+    handed = {place.name, false, std::nullopt, std::move(kept)};
     remembered_ = &handed;
     sameContent.push_back(std::move(key));
+}
+
+std::optional<std::string> WrittenFiles::Kept(const std::string& text) {
+    if (room_ == nullptr || text.size() > room_->bytesLeft) return std::nullopt;
+    room_->bytesLeft -= text.size();
+    return text;
+}
+
+// A text kept spares reading the file back: over the drawings of a system's
+// icon themes, which share most of their files, that reading took a fifth
+// of a run (bench/run --corpus).
+bool WrittenFiles::Same(const Handed& earlier, const std::string& text, const OutputFolder& folder) const {
+    return earlier.text ? *earlier.text == text : folder.Holds(earlier.name, text);
 }
 
 void WrittenFiles::Track(WriterPool::Ticket ticket) { remembered_->pending = ticket; }
@@ -146,8 +162,8 @@ void WrittenFiles::Settle(const std::string& name, bool written) {
     handed.written = written;
 }
 
-Destination::Destination(const std::string& folderPrefix, bool makeFolderFirst, bool keepExisting)
-    : prefix(folderPrefix), makeFolder(makeFolderFirst), files(keepExisting) {}
+Destination::Destination(const std::string& folderPrefix, bool makeFolderFirst, bool keepExisting, TextRoom* room)
+    : prefix(folderPrefix), makeFolder(makeFolderFirst), files(keepExisting, room) {}
 
 Destination::Handed Destination::Write(const std::string& stem, std::string text, WriterPool& pool) {
     if (!folder) {
@@ -161,7 +177,7 @@ Destination::Handed Destination::Write(const std::string& stem, std::string text
     WrittenFiles::Place place = files.Choose(stem, text, *folder, pool);
     if (place.alreadyWritten) return {place.name, std::nullopt};
     // A name taken and then not handed on (memory ran out) stays taken.
-    files.Remember(place);
+    files.Remember(place, text);
     WriterPool::Ticket ticket = pool.Write(*folder, place.name, std::move(text));
     files.Track(ticket);
     return {place.name, ticket};

@@ -19,6 +19,13 @@
 // an empty name or one starting with '.' gets a '_' in front.
 std::string PlainFileName(std::string_view id);
 
+// Room for the texts the run's folders keep of the files handed on, shared
+// by them all, so that a run over any number of folders holds a bounded
+// amount.
+struct TextRoom {
+    std::size_t bytesLeft = 16 << 20;
+};
+
 // The names one run has handed on to be written into one folder, so that no
 // gradient of the run takes the place of an earlier one. Names are compared
 // as Windows compares them (NameKey: Unicode case folded), so that both
@@ -29,7 +36,9 @@ std::string PlainFileName(std::string_view id);
 // file of a gradient of the same bytes.
 class WrittenFiles {
 public:
-    explicit WrittenFiles(bool keepExisting = false) : keepExisting_(keepExisting) {}
+    // With room, the texts are kept while it lasts (Same).
+    explicit WrittenFiles(bool keepExisting = false, TextRoom* room = nullptr)
+        : keepExisting_(keepExisting), room_(room) {}
 
     // Where a file of that text goes, and whether the run has it there
     // already, so that it stays as it is.
@@ -47,7 +56,7 @@ public:
     Place Choose(const std::string& stem, const std::string& text, const OutputFolder& folder, WriterPool& pool);
     // The place chosen, taken before it is handed on to be written, so that
     // nothing can fail after: then the ticket of its write.
-    void Remember(const Place& place);
+    void Remember(const Place& place, const std::string& text);
     void Track(WriterPool::Ticket ticket);
     // What became of a file handed on: learnt before its outcome is released.
     void Settle(const std::string& name, bool written);
@@ -57,17 +66,23 @@ private:
         std::string name;  // as written
         bool written = false;
         std::optional<WriterPool::Ticket> pending;  // while its outcome is not known
+        std::optional<std::string> text;            // where there was room for it
     };
     // Takes a file that was there before the run as the run's: true where
     // there was one.
     bool TakeExisting(const std::string& name, const OutputFolder& folder);
+    // The text, where there is room for it.
+    std::optional<std::string> Kept(const std::string& text);
+    // Whether the file holds the text: compared with the text kept, else with
+    // the file itself.
+    bool Same(const Handed& earlier, const std::string& text, const OutputFolder& folder) const;
 
     bool keepExisting_;
+    TextRoom* room_;
     // By the name's NameKey.
     std::unordered_map<std::string, Handed> handed_;
     Handed* remembered_ = nullptr;  // the last, for its ticket
-    // The names by their texts' hash and size: the text is not held, and the
-    // file itself settles a match.
+    // The names by their texts' hash and size: Same settles a match.
     std::unordered_map<std::size_t, std::vector<std::string>> byContent_;
     // For each stem, case folded, the number below which every name of its
     // sequence has been handed on, so that a stem given many times is
@@ -80,7 +95,8 @@ private:
 // handed on there. With makeFolder, the folder is made (where missing) at
 // the first file, so that a drawing that gives none leaves no folder.
 struct Destination {
-    explicit Destination(const std::string& folderPrefix, bool makeFolder = false, bool keepExisting = false);
+    explicit Destination(const std::string& folderPrefix, bool makeFolder = false, bool keepExisting = false,
+                         TextRoom* room = nullptr);
     Destination(const Destination&) = delete;
     Destination& operator=(const Destination&) = delete;
 

@@ -89,6 +89,17 @@ std::vector<std::string> ArgumentsMatching(const std::string& argument) {
     return matches;
 }
 
+DescriptorReader::~DescriptorReader() {
+    if (fd_ >= 0) os::CloseFile(fd_);
+}
+
+DescriptorReader::int_type DescriptorReader::underflow() {
+    const long n = fd_ < 0 ? -1 : os::ReadSome(fd_, buffer_.data(), buffer_.size());
+    if (n <= 0) return traits_type::eof();
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
+    return traits_type::to_int_type(buffer_[0]);
+}
+
 std::optional<std::string> NameList::Next() {
     std::string name;
     while (std::getline(names_, name, separator_)) {

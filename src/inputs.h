@@ -7,6 +7,7 @@
 #include <functional>
 #include <istream>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,25 @@ std::vector<std::string> ArgumentsMatching(const std::string& argument);
 // a line feed (a CR before it dropped) or, where asked, by a NUL; empty ones
 // name nothing. Read as they are asked for, so that a list of any length
 // takes no memory.
+// What a list given on standard input is read through: each read takes what
+// the pipe holds, so that a name is taken as soon as it comes and all those
+// waiting at once (std::cin takes one byte a call, which cost a run over
+// thousands of names more than reading their drawings).
+class DescriptorReader : public std::streambuf {
+public:
+    explicit DescriptorReader(int fd) : fd_(fd) {}
+    DescriptorReader(const DescriptorReader&) = delete;
+    DescriptorReader& operator=(const DescriptorReader&) = delete;
+    ~DescriptorReader() override;
+
+protected:
+    int_type underflow() override;
+
+private:
+    int fd_;
+    std::vector<char> buffer_ = std::vector<char>(64 * 1024);
+};
+
 class NameList {
 public:
     NameList(std::istream& names, bool nullSeparated) : names_(names), separator_(nullSeparated ? '\0' : '\n') {}

@@ -53,29 +53,34 @@ ReaderPool::~ReaderPool() {
 
 // The source is asked on the caller's thread only: it may read a list from
 // standard input, and what it allocates fails there, where it can be told.
+// The line is topped up only once half of it is taken, and one reader woken
+// for all that came, which wakes the next (Work): waking a thread costs
+// about as much as reading a small drawing, and waking one per drawing, or
+// all at once, the caller's thread did little else.
 void ReaderPool::Fill() {
     const std::size_t most = threads_.empty() ? 1 : kAheadPerReader * readers_;
+    std::size_t added = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (slots_.size() > most / 2) return;
+    }
     while (!sourceDone_) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (slots_.size() >= most) return;
-        }
         std::optional<NamedDrawing> named = source_();
         if (!named) {
             sourceDone_ = true;
-            return;
+            break;
         }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            Slot& slot = slots_.emplace_back();
-            slot.named = std::move(*named);
-            if (slot.named.emptyFolder) {
-                slot.read.emplace();
-                slot.scanTaken = true;
-            }
+        std::lock_guard<std::mutex> lock(mutex_);
+        Slot& slot = slots_.emplace_back();
+        slot.named = std::move(*named);
+        if (slot.named.emptyFolder) {
+            slot.read.emplace();
+            slot.scanTaken = true;
         }
-        work_.notify_one();
+        ++added;
+        if (slots_.size() >= most) break;
     }
+    if (added > 0) work_.notify_one();
 }
 
 // A thread that cannot be made leaves the work to those made, or to the
@@ -123,18 +128,20 @@ GradientBatch ReaderPool::NextBatch() {
     if (!slot.batches[batch]) MakeBatchOf(slot, slot.batchesTaken++, lock);
     GradientBatch given = std::move(*slot.batches[batch]);
     slot.batches[batch].reset();
-    --batchesAhead_;
+    // The readers wait for room only when it is all taken.
+    const bool roomOpens = batchesAhead_-- == kBatchesPerReader * readers_;
     if (++slot.batchesGiven == slot.batches.size()) Drop(slot);
     lock.unlock();
-    work_.notify_one();
+    if (roomOpens) work_.notify_one();
     return given;
 }
 
 // The drawing is all given: what it held goes, and the room with it.
 void ReaderPool::Drop(Slot& slot) {
+    const bool wasFull = heldBytes_ >= kAheadBytesPerReader * readers_;
     heldBytes_ -= std::min(heldBytes_, slot.bytes);
     slots_.pop_front();
-    work_.notify_one();
+    if (wasFull && heldBytes_ < kAheadBytesPerReader * readers_) work_.notify_one();
 }
 
 // Called with the lock held, and given back held; the slot stays where it
@@ -159,7 +166,8 @@ void ReaderPool::Scan(Slot& slot, std::unique_lock<std::mutex>& lock, std::uint6
         heldBytes_ += slot.bytes;
         slot.read = std::move(read);
     }
-    ready_.notify_all();
+    // The caller waits for the next drawing only.
+    if (&slot == &slots_.front()) ready_.notify_one();
     // The reader that read it takes its first batch itself.
     if (slot.batches.size() > 1 || slot.tooLarge) work_.notify_all();
 }
@@ -172,7 +180,7 @@ void ReaderPool::MakeBatchOf(Slot& slot, std::size_t batch, std::unique_lock<std
     GradientBatch made = MakeBatch(*slot.read, batch, settings_);
     lock.lock();
     slot.batches[batch] = std::move(made);
-    ready_.notify_all();
+    if (&slot == &slots_.front()) ready_.notify_one();
 }
 
 // The earliest work: a batch of a drawing read, then a drawing to read, in
@@ -200,9 +208,19 @@ void ReaderPool::Work() {
         });
         if (stopping_) return;
         if (task->scan) {
-            Scan(*task->slot, lock, task->slot == &slots_.front() ? kNoByteLimit : kAheadByteLimit);
+            task->slot->scanTaken = true;
         } else {
             ++task->slot->batchesTaken;
+        }
+        // Each reader woken wakes the next while work is left.
+        if (TaskToDo()) {
+            lock.unlock();
+            work_.notify_one();
+            lock.lock();
+        }
+        if (task->scan) {
+            Scan(*task->slot, lock, task->slot == &slots_.front() ? kNoByteLimit : kAheadByteLimit);
+        } else {
             MakeBatchOf(*task->slot, task->batch, lock);
         }
     }

@@ -166,6 +166,23 @@ TEST(WrittenFiles, KeepingWhatWasThereBeforeTheRun) {
     EXPECT_EQ(ReadWholeFile(folder.Path() / "g.ggr"), WithPlatformLineEndsForTest("blue"));
 }
 
+TEST(WrittenFiles, TextsKeptGiveTheNamesTheFilesGive) {
+    // A match settled by the text kept, by the file where the room ran out
+    // (only "red" fits in 4 bytes), and by the file alone: the same names.
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"g", "red"}, {"g", "blue"}, {"g", "red"}, {"G", "blue"}, {"h", "red"}, {"g", "green"}, {"g", "blue"}};
+    const std::vector<std::string> expected = {"g.ggr", "g-2.ggr", "g.ggr (kept)",  "g-2.ggr (kept)",
+                                               "h.ggr", "g-3.ggr", "g-2.ggr (kept)"};
+    for (const std::optional<std::size_t> room :
+         {std::optional<std::size_t>(1 << 20), std::optional<std::size_t>(4), std::optional<std::size_t>()}) {
+        ScratchFolder folder;
+        TextRoom textRoom{room.value_or(0)};
+        WriterPool writers(4);
+        Destination destination(folder.Prefix(), false, false, room ? &textRoom : nullptr);
+        EXPECT_EQ(HandedNames(destination, writers, files), expected) << room.value_or(0);
+    }
+}
+
 TEST(WrittenFiles, AStemGivenManyTimesKeepsItsSequence) {
     ScratchFolder folder;
     std::vector<std::pair<std::string, std::string>> files;

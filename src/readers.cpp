@@ -128,8 +128,9 @@ GradientBatch ReaderPool::NextBatch() {
     if (!slot.batches[batch]) MakeBatchOf(slot, slot.batchesTaken++, lock);
     GradientBatch given = std::move(*slot.batches[batch]);
     slot.batches[batch].reset();
-    // The readers wait for room only when it is all taken.
-    const bool roomOpens = batchesAhead_-- == kBatchesPerReader * readers_;
+    // Readers wait for room only once it is all taken, and are woken once
+    // half of it is free again.
+    const bool roomOpens = batchesAhead_-- == kBatchesPerReader * readers_ / 2 + 1;
     if (++slot.batchesGiven == slot.batches.size()) Drop(slot);
     lock.unlock();
     if (roomOpens) work_.notify_one();

@@ -182,6 +182,7 @@ void ReportFailedDrawing(const ExportedDrawing& drawing, const RunSettings& sett
         case DrawingRead::Outcome::Unreadable:
             return ReportUnreadable(path, detail);
         case DrawingRead::Outcome::Gradients:
+        case DrawingRead::Outcome::Folder:
             return;
     }
 }
@@ -245,46 +246,75 @@ bool TellDrawing(ExportedDrawing& drawing, WriterPool& writers, const RunSetting
     return true;
 }
 
-// The drawings of a run, read ahead by the readers, taken in order: each
-// one's files, made in batches, named and handed on to the writers, and each
-// drawing told as far as its files are done; true when every drawing was
-// converted.
-bool ConvertDrawings(ReaderPool::Source source, Destinations& destinations, const RunSettings& settings) {
-    WriterPool writers(WriterPool::WritersToUse());
-    ReaderPool readers(ReaderPool::ReadersToUse(), settings, std::move(source));
-    std::deque<ExportedDrawing> exported;
-    bool converted = true, first = true;
-    auto tell = [&](bool wait) {
-        while (!exported.empty() && TellDrawing(exported.front(), writers, settings, wait)) {
-            converted = converted && !exported.front().failed;
-            exported.pop_front();
-        }
-    };
-    while (std::optional<ReaderPool::Item> item = readers.Next()) {
-        if (first) {
-            if (std::optional<std::string> gradients = destinations.GradientsFolder()) ReportGimpFolder(*gradients);
-        }
-        ExportedDrawing& drawing = exported.emplace_back();
-        drawing.afterAnother = !first;
-        first = false;
-        drawing.named = std::move(item->named);
-        drawing.outcome = item->outcome;
-        drawing.detail = std::move(item->detail);
-        if (drawing.Read()) {
-            drawing.destination = &destinations.For(drawing.named.Shown());
-            for (std::size_t batch = 0; batch < item->batches; ++batch) {
-                ExportGradient(drawing, readers.NextBatch(), writers);
-                // Telling may end the drawing once all is handed on: it is
-                // not looked at after that.
-                drawing.allHanded = batch + 1 == item->batches;
-                tell(false);
-            }
-        } else {
-            tell(false);
+// A run's conversion: the drawings read ahead by the readers, taken in
+// order: each one's files, made in batches, named and handed on to the
+// writers, and each drawing told as far as its files are done.
+class Conversion {
+public:
+    // folders: how a name that is a folder is gone through; without them
+    // it cannot be opened, as a drawing.
+    Conversion(Destinations& destinations, const RunSettings& settings, std::optional<DrawingList::Options> folders)
+        : destinations_(destinations), settings_(settings), folders_(folders) {}
+
+    // True when every drawing was converted.
+    bool Run(ReaderPool::Source source) {
+        Convert(std::move(source));
+        Tell(true);
+        return converted_;
+    }
+
+private:
+    void Convert(ReaderPool::Source source);
+    void Export(ReaderPool::Item item, ReaderPool& readers);
+    void Tell(bool wait) {
+        while (!exported_.empty() && TellDrawing(exported_.front(), writers_, settings_, wait)) {
+            converted_ = converted_ && !exported_.front().failed;
+            exported_.pop_front();
         }
     }
-    tell(true);
-    return converted;
+
+    Destinations& destinations_;
+    const RunSettings& settings_;
+    std::optional<DrawingList::Options> folders_;
+    WriterPool writers_{WriterPool::WritersToUse()};
+    std::deque<ExportedDrawing> exported_;
+    bool converted_ = true;
+    bool first_ = true;
+};
+
+void Conversion::Convert(ReaderPool::Source source) {
+    ReaderPool readers(ReaderPool::ReadersToUse(), settings_, std::move(source));
+    while (std::optional<ReaderPool::Item> item = readers.Next()) {
+        if (item->outcome != DrawingRead::Outcome::Folder || !folders_) {
+            if (item->outcome == DrawingRead::Outcome::Folder) item->outcome = DrawingRead::Outcome::CannotOpen;
+            Export(std::move(*item), readers);
+            continue;
+        }
+        // Its drawings in its place, read by readers of their own.
+        DrawingList inFolder = DrawingList::InFolder(item->named.path, *folders_);
+        Convert([&inFolder] { return inFolder.Next(); });
+    }
+}
+
+void Conversion::Export(ReaderPool::Item item, ReaderPool& readers) {
+    if (first_) {
+        if (std::optional<std::string> gradients = destinations_.GradientsFolder()) ReportGimpFolder(*gradients);
+    }
+    ExportedDrawing& drawing = exported_.emplace_back();
+    drawing.afterAnother = !first_;
+    first_ = false;
+    drawing.named = std::move(item.named);
+    drawing.outcome = item.outcome;
+    drawing.detail = std::move(item.detail);
+    if (!drawing.Read()) return Tell(false);
+    drawing.destination = &destinations_.For(drawing.named.Shown());
+    for (std::size_t batch = 0; batch < item.batches; ++batch) {
+        ExportGradient(drawing, readers.NextBatch(), writers_);
+        // Telling may end the drawing once all is handed on: it is not
+        // looked at after that.
+        drawing.allHanded = batch + 1 == item.batches;
+        Tell(false);
+    }
 }
 
 // A source that gives the one drawing.
@@ -312,7 +342,7 @@ int RunInteractive(const RunSettings& settings, Destinations& destinations, Draw
     }
     options.expandWildcards = false;
     DrawingList typed({*path}, options);
-    bool converted = ConvertDrawings([&typed] { return typed.Next(); }, destinations, settings);
+    bool converted = Conversion(destinations, settings, options).Run([&typed] { return typed.Next(); });
     WaitForKey();
     return converted ? 0 : 1;
 }
@@ -419,14 +449,14 @@ int Run(int argc, char* argv[], const std::string& installFolder) {
     DrawingList drawings(
         arguments.paths, options,
         listed ? DrawingList::MoreNames([&listed] { return listed->Next(); }) : DrawingList::MoreNames());
-    return ConvertDrawings([&drawings] { return drawings.Next(); }, destinations, settings) ? 0 : 1;
+    return Conversion(destinations, settings, options).Run([&drawings] { return drawings.Next(); }) ? 0 : 1;
 }
 
 }  // namespace
 
 bool ExportGradient(const char* path, const std::string& prefix, const RunSettings& settings) {
     Destinations destinations(prefix, false);
-    return ConvertDrawings(OneDrawing(path), destinations, settings);
+    return Conversion(destinations, settings, std::nullopt).Run(OneDrawing(path));
 }
 
 int TintaroMain(int argc, char* argv[], const std::string& installFolder) {

@@ -8,6 +8,7 @@
 #include "input_file.h"
 #include "line_reading.h"
 #include "messages.h"
+#include "platform.h"
 #include "xml_reading.h"
 
 namespace {
@@ -120,7 +121,9 @@ GradientBatch MakeBatch(DrawingRead& read, std::size_t batch, const RunSettings&
 DrawingRead ReadDrawing(const std::string& path, const RunSettings& settings, std::uint64_t byteLimit) {
     try {
         InputFile file;
-        if (!file.Open(path.c_str())) return Failed(Outcome::CannotOpen);
+        if (!file.Open(path.c_str())) {
+            return Failed(path != "-" && IsFolder(path) ? Outcome::Folder : Outcome::CannotOpen);
+        }
         file.Limit(byteLimit);
         if (settings.reading == Reading::Xml) return ReadAsXml(file, settings.kinds);
         return ReadByLines(file, path.c_str(), settings.kinds, byteLimit);

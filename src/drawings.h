@@ -30,6 +30,7 @@ struct DrawingRead {
     enum class Outcome {
         Gradients,         // the gradients below
         CannotOpen,        // ERROR nr. 1
+        Folder,            // a folder: its drawings stand in its place
         NoBlock,           // ERROR nr. 2: no block, nor well-formed XML; detail: why not XML
         NoGradient,        // ERROR nr. 3's text, and no failure: well-formed, with no gradient
         NoGradientNotXml,  // ERROR nr. 3: no gradient in the block, nor well-formed XML; detail: as NoBlock
@@ -81,5 +82,6 @@ constexpr std::uint64_t kNoByteLimit = static_cast<std::uint64_t>(-1);
 // Reads the drawing at path (UTF-8) as the settings ask: by lines, and as XML
 // where the lines give no gradient; or as XML alone. A compressed drawing is
 // read to its end and its check verified before anything of it counts. Past
-// byteLimit bytes of the file the reading gives up (Outcome::Cut).
+// byteLimit bytes of the file the reading gives up (Outcome::Cut). A folder
+// gives Outcome::Folder.
 DrawingRead ReadDrawing(const std::string& path, const RunSettings& settings, std::uint64_t byteLimit = kNoByteLimit);

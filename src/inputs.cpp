@@ -127,6 +127,13 @@ bool DrawingList::TakeName() {
     return true;
 }
 
+DrawingList DrawingList::InFolder(const std::string& folder, Options options) {
+    DrawingList list({}, options);
+    list.pending_.push_back({Pending::Kind::FolderEnd, folder});
+    list.List(folder);
+    return list;
+}
+
 // The folder's drawings, in byte order, then, where recursive, its
 // subfolders: not hidden ones, and no link to a folder, so that no loop can
 // arise; each goes ahead of what was pending.
@@ -154,14 +161,8 @@ std::optional<NamedDrawing> DrawingList::Next() {
         Pending next = std::move(pending_.front());
         pending_.pop_front();
         switch (next.kind) {
-            case Pending::Kind::Name: {
-                std::error_code error;
-                if (!fs::is_directory(fs::u8path(next.path), error)) return NamedDrawing{std::move(next.path), false};
-                drawingsOfFolder_ = 0;
-                pending_.push_front({Pending::Kind::FolderEnd, next.path});
-                List(next.path);
-                break;
-            }
+            case Pending::Kind::Name:
+                return NamedDrawing{std::move(next.path), false};
             case Pending::Kind::Folder:
                 List(next.path);
                 break;

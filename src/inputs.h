@@ -64,10 +64,14 @@ private:
     char separator_;
 };
 
-// The drawings the arguments name, then those the names from more name, one
-// at a time, in order: each as a file, or as a folder's drawings (with
-// recursive, then its subfolders' in turn); an argument first as what it
-// matches, where asked (the names from more are taken as they are).
+// The names of a run's drawings, one at a time, in order: the arguments,
+// each first as what it matches where asked, then the names from more as
+// they are; none is looked at on the disk, which its reading does anyway: a
+// name that turns out to be a folder stands for the drawings of InFolder.
+// Or a folder's drawings: the files directly in it whose names end in .svg
+// or .svgz (ASCII case ignored), in byte order of the names, the same on
+// every platform, hidden ones too; with recursive, then each subfolder's in
+// turn, hidden ones and links to folders left out.
 class DrawingList {
 public:
     struct Options {
@@ -76,6 +80,9 @@ public:
     };
     using MoreNames = std::function<std::optional<std::string>()>;
     DrawingList(std::vector<std::string> arguments, Options options, MoreNames more = {});
+    // A folder's drawings; the folder itself, as emptyFolder, where its tree
+    // holds none.
+    static DrawingList InFolder(const std::string& folder, Options options);
     std::optional<NamedDrawing> Next();
 
 private:
@@ -93,7 +100,7 @@ private:
     MoreNames more_;
     std::size_t nextArgument_ = 0;
     std::deque<Pending> pending_;
-    std::size_t drawingsOfFolder_ = 0;  // in the folder given that is being gone through
+    std::size_t drawingsOfFolder_ = 0;  // in the folder of InFolder
 };
 
 // Whether the name matches the pattern: '*' any run of characters, '?' one

@@ -59,7 +59,7 @@ TEST(Inputs, AFolderGivesItsDrawingsInByteOrder) {
     fs::create_directory(folder.Path() / "sub.svg");  // a folder is no drawing, and none is entered
     folder.Write("sub.svg/inner.svg", "x");
     const std::string prefix = folder.Prefix();
-    DrawingList named({folder.Path().string()}, {false, false});
+    DrawingList named = DrawingList::InFolder(folder.Path().string(), {false, false});
     std::vector<std::string> paths;
     while (std::optional<NamedDrawing> next = named.Next()) {
         EXPECT_FALSE(next->emptyFolder);
@@ -70,7 +70,7 @@ TEST(Inputs, AFolderGivesItsDrawingsInByteOrder) {
 
     ScratchFolder empty;
     empty.Write("readme.txt", "x");
-    DrawingList none({empty.Path().string()}, {false, false});
+    DrawingList none = DrawingList::InFolder(empty.Path().string(), {false, false});
     const std::optional<NamedDrawing> only = none.Next();
     ASSERT_TRUE(only);
     EXPECT_TRUE(only->emptyFolder);
@@ -104,11 +104,17 @@ TEST(Inputs, WildcardsExpandedWhereTheShellLeavesThem) {
 }
 
 // Every drawing the list gives, as "path" or "path (no drawing)" for a
-// folder whose tree holds none.
-std::vector<std::string> AllOf(DrawingList& list) {
+// folder whose tree holds none; a name that is a folder gone through as the
+// run goes through it.
+std::vector<std::string> AllOf(DrawingList& list, DrawingList::Options folders) {
     std::vector<std::string> given;
     while (std::optional<NamedDrawing> next = list.Next()) {
-        given.push_back(next->path + (next->emptyFolder ? " (no drawing)" : ""));
+        if (!next->emptyFolder && IsFolder(next->path)) {
+            DrawingList inFolder = DrawingList::InFolder(next->path, folders);
+            for (std::string& drawing : AllOf(inFolder, folders)) given.push_back(std::move(drawing));
+        } else {
+            given.push_back(next->path + (next->emptyFolder ? " (no drawing)" : ""));
+        }
     }
     return given;
 }
@@ -141,10 +147,10 @@ TEST(DrawingList, RecursiveWalksEachFolderThenItsSubfoldersInByteOrder) {
                                              in(p + "b") + "m.svg", in(in(p + "b") + "deep") + "n.svg",
                                              in(p + "c") + "q.svg"};
     DrawingList recursive({tree.string()}, {false, true});
-    EXPECT_EQ(AllOf(recursive), walked);
+    EXPECT_EQ(AllOf(recursive, {false, true}), walked);
 
     DrawingList flat({tree.string()}, {false, false});
-    EXPECT_EQ(AllOf(flat), (std::vector<std::string>{p + ".dot.svg", p + "B.SVGZ", p + "z.svg"}));
+    EXPECT_EQ(AllOf(flat, {false, false}), (std::vector<std::string>{p + ".dot.svg", p + "B.SVGZ", p + "z.svg"}));
 
     // A tree without a drawing is one folder without drawings; one given as
     // a link is walked.
@@ -159,7 +165,7 @@ TEST(DrawingList, RecursiveWalksEachFolderThenItsSubfoldersInByteOrder) {
         expected.push_back(in(in(typed) + "deep") + "n.svg");
     }
     DrawingList named(arguments, {false, true});
-    EXPECT_EQ(AllOf(named), expected);
+    EXPECT_EQ(AllOf(named, {false, true}), expected);
 }
 
 TEST(DrawingList, ListedNamesComeAfterTheArgumentsAsTheyAre) {
@@ -176,8 +182,8 @@ TEST(DrawingList, ListedNamesComeAfterTheArgumentsAsTheyAre) {
         return more[next++];
     });
     // Only the arguments are matched where wildcards are left to the program.
-    EXPECT_EQ(AllOf(list), (std::vector<std::string>{p + "b.svg", p + "a.svg", p + "b.svg", p + "*.svg",
-                                                     FolderPrefix(p + "sub") + "c.svg", "-"}));
+    EXPECT_EQ(AllOf(list, {true, false}), (std::vector<std::string>{p + "b.svg", p + "a.svg", p + "b.svg", p + "*.svg",
+                                                                    FolderPrefix(p + "sub") + "c.svg", "-"}));
     EXPECT_EQ(next, more.size());
 }
 

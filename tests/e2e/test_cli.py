@@ -117,7 +117,7 @@ class ArgumentModeTest(SandboxCase):
         os.mkdir(plain_dir)
         plain_out = self.run_args(fixture("gradients.svg"), fixture("stop_counts.svg"),
                                   argv0=os.path.join(plain_dir, "tintaro"), env=plain)
-        self.assertEqual(comma_out, GRADIENTS_RUN + STOP_COUNTS_RUN)
+        self.assertEqual(comma_out, one_after_another(GRADIENTS_RUN, STOP_COUNTS_RUN))
         self.assertEqual(comma_out, plain_out)
         self.assertEqual(comma_files, files_in(plain_dir))
         self.assertEqual(comma_files, dict(STOP_COUNTS_FILES, **GRADIENTS_FILES))

@@ -17,6 +17,8 @@ inline int HexSingleValue(char c) {
 
 inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+inline bool IsAsciiLetter(char c) { return AsciiLower(c) >= 'a' && AsciiLower(c) <= 'z'; }
+
 // Whether the text equals lower (written in lower case), ASCII case ignored.
 inline bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
     return text.size() == lower.size() &&

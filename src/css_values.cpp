@@ -283,10 +283,7 @@ struct Token {
         : type(type_), value(value_), name(name_) {}
 };
 
-bool IsNameStart(char c) {
-    char lower = AsciiLower(c);
-    return (lower >= 'a' && lower <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
+bool IsNameStart(char c) { return IsAsciiLetter(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80; }
 
 bool IsNameCharacter(char c) { return IsNameStart(c) || IsAsciiDigit(c) || c == '-'; }
 

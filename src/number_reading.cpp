@@ -22,10 +22,7 @@ int DigitValue(char c, int base) {
 }
 
 // What NAN(...) may hold between its parentheses.
-bool IsNanCharacter(char c) {
-    char lower = AsciiLower(c);
-    return IsAsciiDigit(c) || (lower >= 'a' && lower <= 'z') || c == '_';
-}
+bool IsNanCharacter(char c) { return IsAsciiDigit(c) || IsAsciiLetter(c) || c == '_'; }
 
 bool HasWordAt(std::string_view text, std::size_t at, std::string_view lowerWord) {
     return StartsWithIgnoringAsciiCase(text.substr(at), lowerWord);

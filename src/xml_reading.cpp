@@ -90,10 +90,15 @@ private:
         return true;
     }
 
+    // Whether "color" stands in the style where a property's name may start:
+    // not inside a longer name such as stop-color, which every stop has.
     static bool NamesColour(std::string_view style) {
-        for (std::size_t at = style.find_first_of("cC"); at != std::string_view::npos;
-             at = style.find_first_of("cC", at + 1)) {
-            if (StartsWithIgnoringAsciiCase(style.substr(at), "color")) return true;
+        for (std::size_t at = 0; at + 5 <= style.size(); ++at) {
+            if (AsciiLower(style[at]) != 'c' || !StartsWithIgnoringAsciiCase(style.substr(at), "color")) continue;
+            const char before = at == 0 ? ' ' : style[at - 1];
+            const bool inName = IsAsciiLetter(before) || IsAsciiDigit(before) || before == '-' || before == '_' ||
+                                static_cast<unsigned char>(before) >= 0x80;
+            if (!inName) return true;
         }
         return false;
     }

@@ -122,18 +122,21 @@ TEST(XmlReading, NamespaceDeclarationsShadowAndComeBack) {
 
 // What the elements around each gradient pass on as their color: the
 // innermost one's own (style before attribute), inherit and currentColor
-// passing the outer one's on, invalid ones ignored; none outside.
+// passing the outer one's on, invalid ones and other properties ending in
+// "color" ignored; none outside.
 TEST(XmlReading, EachGradientInheritsTheColorAroundIt) {
     ScratchFolder folder;
     const std::string gradient = "<linearGradient id=\"x\"><stop/></linearGradient>";
     const GradientsRead read =
         Read(folder, "<svg xmlns=\"http://www.w3.org/2000/svg\">" + gradient + "<g color=\"#00ff00\">" + gradient +
                          "<g style=\"fill:red;color:blue\" color=\"yellow\">" + gradient + "</g>" +
+                         "<g style=\"stop-color:red;flood-color:red\">" + gradient + "</g>" +
+                         "<g style=\"fill:red; COLOR :aqua\">" + gradient + "</g>" +
                          "<g color=\"inherit\"><g style=\"color:currentColor\">" + gradient + "</g></g>" +
                          "<g color=\"no colour\">" + gradient + "</g><g color=\"initial\">" + gradient + "</g></g>" +
                          gradient + "</svg>");
     EXPECT_EQ(read.inheritedColours,
-              (std::vector<std::string>{"", "#00ff00", "blue", "#00ff00", "#00ff00", "black", ""}));
+              (std::vector<std::string>{"", "#00ff00", "blue", "#00ff00", "aqua", "#00ff00", "#00ff00", "black", ""}));
     EXPECT_EQ(read.root.childs.size(), read.inheritedColours.size());
 }
 

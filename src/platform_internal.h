@@ -47,9 +47,8 @@ constexpr std::size_t kTemporaryNameRoom = NAME_MAX + 1;
 // folder's descriptor on POSIX (an absolute name needs none), DeleteFileW of
 // the whole path on Windows.
 void RemoveTemporary(int folder, const TemporaryChar* name);
-// While the handler waits for a thread that is making its temporary: nothing
-// on POSIX, where the handler may call only async-signal-safe functions;
-// Windows lets the other thread run.
+// While the handler waits for a thread that is making its temporary: lets
+// that thread run, by async-signal-safe calls alone on POSIX.
 void LetOtherThreadsRun();
 
 #ifdef _WIN32

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -302,7 +303,10 @@ private:
 
 void os::RemoveTemporary(int folder, const char* name) { unlinkat(folder, name, 0); }
 
-void os::LetOtherThreadsRun() {}
+// A millisecond's wait in poll, which a handler may call: a bare spin can
+// keep the other thread from its last steps where threads take turns on one
+// lock, as under Valgrind.
+void os::LetOtherThreadsRun() { poll(nullptr, 0, 1); }
 
 // Opening without blocking keeps a FIFO that has no writer from hanging the
 // program; a directory opens on POSIX but is no file to read.

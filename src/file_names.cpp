@@ -98,7 +98,8 @@ WrittenFiles::Place WrittenFiles::Choose(const std::string& stem, const std::str
         if (handed_.count(NameKey(name)) == 0 && !(keepExisting_ && TakeExisting(name, folder))) break;
     }
     const std::size_t content = ContentKey(text);
-    auto sameContent = byContent_.find(content);
+    // With STEM.ggr free, no earlier name of the stem can hold the bytes.
+    auto sameContent = first == 1 ? byContent_.end() : byContent_.find(content);
     if (sameContent != byContent_.end()) {
         // Of the stem's names with the same bytes, the first before the free one.
         unsigned best = first;
@@ -130,13 +131,12 @@ bool WrittenFiles::TakeExisting(const std::string& name, const OutputFolder& fol
     return true;
 }
 
-void WrittenFiles::Remember(const Place& place, const std::string& text) {
+void WrittenFiles::Remember(const Place& place) {
     std::string key = NameKey(place.name);
     std::vector<std::string>& sameContent = byContent_[place.content];
     sameContent.reserve(sameContent.size() + 1);
-    std::optional<std::string> kept = Kept(text);
     Handed& handed = handed_[key];
-    handed = {place.name, false, std::nullopt, std::move(kept)};
+    handed = {place.name, false, std::nullopt, std::nullopt};
     remembered_ = &handed;
     sameContent.push_back(std::move(key));
 }
@@ -147,11 +147,15 @@ std::optional<std::string> WrittenFiles::Kept(const std::string& text) {
     return text;
 }
 
-// A text kept spares reading the file back: over the drawings of a system's
-// icon themes, which share most of their files, that reading took a fifth
-// of a run (bench/run --corpus).
-bool WrittenFiles::Same(const Handed& earlier, const std::string& text, const OutputFolder& folder) const {
-    return earlier.text ? *earlier.text == text : folder.Holds(earlier.name, text);
+// A file found to hold the text keeps it, so that it is read back once: over
+// the drawings of a system's icon themes, which share most of their files,
+// reading it back every time took a fifth of a run (bench/run --corpus).
+// Keeping every file's text instead cost a drawing of distinct ids 6 %.
+bool WrittenFiles::Same(Handed& earlier, const std::string& text, const OutputFolder& folder) {
+    if (earlier.text) return *earlier.text == text;
+    if (!folder.Holds(earlier.name, text)) return false;
+    earlier.text = Kept(text);
+    return true;
 }
 
 void WrittenFiles::Track(WriterPool::Ticket ticket) { remembered_->pending = ticket; }
@@ -177,7 +181,7 @@ Destination::Handed Destination::Write(const std::string& stem, std::string text
     WrittenFiles::Place place = files.Choose(stem, text, *folder, pool);
     if (place.alreadyWritten) return {place.name, std::nullopt};
     // A name taken and then not handed on (memory ran out) stays taken.
-    files.Remember(place, text);
+    files.Remember(place);
     WriterPool::Ticket ticket = pool.Write(*folder, place.name, std::move(text));
     files.Track(ticket);
     return {place.name, ticket};

@@ -19,7 +19,7 @@
 // an empty name or one starting with '.' gets a '_' in front.
 std::string PlainFileName(std::string_view id);
 
-// Room for the texts the run's folders keep of the files handed on, shared
+// Room for the texts the run's folders keep of the files compared, shared
 // by them all, so that a run over any number of folders holds a bounded
 // amount.
 struct TextRoom {
@@ -36,7 +36,7 @@ struct TextRoom {
 // file of a gradient of the same bytes.
 class WrittenFiles {
 public:
-    // With room, the texts are kept while it lasts (Same).
+    // With room, the texts of files compared are kept while it lasts (Same).
     explicit WrittenFiles(bool keepExisting = false, TextRoom* room = nullptr)
         : keepExisting_(keepExisting), room_(room) {}
 
@@ -56,7 +56,7 @@ public:
     Place Choose(const std::string& stem, const std::string& text, const OutputFolder& folder, WriterPool& pool);
     // The place chosen, taken before it is handed on to be written, so that
     // nothing can fail after: then the ticket of its write.
-    void Remember(const Place& place, const std::string& text);
+    void Remember(const Place& place);
     void Track(WriterPool::Ticket ticket);
     // What became of a file handed on: learnt before its outcome is released.
     void Settle(const std::string& name, bool written);
@@ -74,8 +74,8 @@ private:
     // The text, where there is room for it.
     std::optional<std::string> Kept(const std::string& text);
     // Whether the file holds the text: compared with the text kept, else with
-    // the file itself.
-    bool Same(const Handed& earlier, const std::string& text, const OutputFolder& folder) const;
+    // the file itself, whose text is then kept where it holds it.
+    bool Same(Handed& earlier, const std::string& text, const OutputFolder& folder);
 
     bool keepExisting_;
     TextRoom* room_;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ascii_text.h"
+#include "css_values.h"
 #include "gradient_stop.h"
 
 namespace {
@@ -90,15 +91,12 @@ private:
         return true;
     }
 
-    // Whether "color" stands in the style where a property's name may start:
-    // not inside a longer name such as stop-color, which every stop has.
+    // Whether the style declares color itself, as the color reading walks
+    // its declarations: stop-color, which every stop has, does not count.
     static bool NamesColour(std::string_view style) {
-        for (std::size_t at = 0; at + 5 <= style.size(); ++at) {
-            if (AsciiLower(style[at]) != 'c' || !StartsWithIgnoringAsciiCase(style.substr(at), "color")) continue;
-            const char before = at == 0 ? ' ' : style[at - 1];
-            const bool inName = IsAsciiLetter(before) || IsAsciiDigit(before) || before == '-' || before == '_' ||
-                                static_cast<unsigned char>(before) >= 0x80;
-            if (!inName) return true;
+        std::string_view name, value;
+        while (NextDeclaration(style, name, value)) {
+            if (EqualsIgnoringAsciiCase(name, "color")) return true;
         }
         return false;
     }

@@ -80,15 +80,15 @@ public:
         return destinations;
     }
 
-    // Folders are told apart as Windows tells them (NameKey): drawings whose
-    // names differ in case only share the first one's folder, and keep their
-    // files apart there, on both platforms.
     // With --gimp: the gradients folder the run writes into.
     std::optional<std::string> GradientsFolder() const {
         if (!gimpProfile_) return std::nullopt;
         return FolderPrefix(*gimpProfile_) + "gradients";
     }
 
+    // Folders are told apart as Windows tells them (NameKey): drawings whose
+    // names differ in case only share the first one's folder, and keep their
+    // files apart there, on both platforms.
     Destination& For(const std::string& drawingPath) {
         const std::string folder = gimpProfile_ ? GimpFolderFor(*gimpProfile_, drawingPath) : std::string();
         const std::string prefix = gimpProfile_ ? FolderPrefix(folder) : prefix_;

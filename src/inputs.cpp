@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iterator>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "ascii_text.h"
@@ -139,18 +140,21 @@ DrawingList DrawingList::InFolder(const std::string& folder, Options options) {
 // arise; each goes ahead of what was pending.
 void DrawingList::List(const std::string& folder) {
     const std::string prefix = FolderPrefix(folder);
-    const auto isDrawing = [](const fs::directory_entry& entry, const std::string& name) {
+    // One pass over the folder for both kinds.
+    std::unordered_set<std::string> subfolders;
+    std::vector<std::string> names = NamesIn(folder, [&](const fs::directory_entry& entry, const std::string& name) {
         std::error_code ignored;
-        return IsDrawingName(name) && entry.is_regular_file(ignored);
-    };
-    const auto isSubfolder = [&prefix](const fs::directory_entry& entry, const std::string& name) {
-        std::error_code ignored;
-        return name[0] != '.' && entry.is_directory(ignored) && !IsLink(prefix + name);
-    };
+        if (IsDrawingName(name) && entry.is_regular_file(ignored)) return true;
+        if (!options_.recursive || name[0] == '.' || !entry.is_directory(ignored) || IsLink(prefix + name))
+            return false;
+        subfolders.insert(name);
+        return true;
+    });
+    std::stable_partition(names.begin(), names.end(),
+                          [&subfolders](const std::string& name) { return subfolders.count(name) == 0; });
     std::vector<Pending> found;
-    for (std::string& name : NamesIn(folder, isDrawing)) found.push_back({Pending::Kind::Drawing, prefix + name});
-    if (options_.recursive) {
-        for (std::string& name : NamesIn(folder, isSubfolder)) found.push_back({Pending::Kind::Folder, prefix + name});
+    for (std::string& name : names) {
+        found.push_back({subfolders.count(name) == 0 ? Pending::Kind::Drawing : Pending::Kind::Folder, prefix + name});
     }
     pending_.insert(pending_.begin(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
 }

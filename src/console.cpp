@@ -82,7 +82,7 @@ bool StreamsShared() {
 void StartConsole() { output = OutputState(); }
 
 bool FinishConsole() {
-    if (output.printed && !output.atLineStart) Say("\n");
+    StartOnOwnLine();
     FlushConsole();
     os::RestoreTerminalColours();
     // A reader gone (| head) has what it asked for: that is no failure.
